@@ -1,0 +1,47 @@
+#include "app/commands/commands.hpp"
+#include "app/config.hpp"
+#include "app/resources.hpp"
+
+#include <set>
+
+namespace mipo {
+
+void add_app_commands(CommandTable& table, CommandContext& context)
+{
+    Config const& config = context.config;
+    auto constant = [&](std::string name, Json value) {
+        table[std::move(name)] = { {}, [value = std::move(value)](Json const&) { return value; } };
+    };
+    constant("app.name", std::string(config.identity.product_name));
+    constant("app.version", std::string(config.identity.version));
+    constant("app.identifier", std::string(config.identity.identifier));
+    constant("app.shell_version", std::string(config.identity.version));
+    // A build run from its folder is not an installed package.
+    constant("app.bundle_type", nullptr);
+    constant("app.supports_multiple_windows", true);
+
+    table["app.default_window_icon"] = { {}, [&context](Json const&) {
+                                            Image icon { icon_side, icon_side,
+                                                { context.config.icon.begin(), context.config.icon.end() } };
+                                            return Json(context.resources.add(std::move(icon)));
+                                        } };
+
+    // The shell raises no application events on desktop systems, so a listener only needs an id
+    // that can be removed again.
+    struct Listeners {
+        std::set<uint32_t> ids;
+        uint32_t last = 0;
+    };
+    auto listeners = std::make_shared<Listeners>();
+    table["app.register_listener"] = { { { "event", ArgType::String } }, [listeners](Json const&) {
+                                          listeners->ids.insert(++listeners->last);
+                                          return Json(listeners->last);
+                                      } };
+    table["app.remove_listener"] = { { { "id", ArgType::Integer } }, [listeners](Json const& args) {
+                                        if (!listeners->ids.erase(args["id"].get<uint32_t>()))
+                                            throw CommandError("no such listener");
+                                        return Json();
+                                    } };
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/command.hpp"
+
+namespace mipo {
+
+class Shell;
+class EventHub;
+class ResourceTable;
+struct Config;
+
+struct CommandContext {
+    Shell& shell;
+    Config const& config;
+    ResourceTable& resources;
+    EventHub& events;
+};
+
+// Every command the pet window can reach, by family.
+CommandTable make_commands(CommandContext& context);
+
+void add_own_commands(CommandTable& table, CommandContext& context);
+void add_window_commands(CommandTable& table, CommandContext& context);
+void add_app_commands(CommandTable& table, CommandContext& context);
+void add_event_commands(CommandTable& table, CommandContext& context);
+void add_image_commands(CommandTable& table, CommandContext& context);
+void add_path_commands(CommandTable& table, CommandContext& context);
+void add_webview_commands(CommandTable& table, CommandContext& context);
+
+}

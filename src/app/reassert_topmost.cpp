@@ -1,0 +1,13 @@
+#include "app/reassert_topmost.hpp"
+
+#include "platform/shell.hpp"
+
+namespace mipo {
+
+void reassert_topmost(Shell& shell)
+{
+    shell.set_always_on_top(true);
+    shell.raise_without_activating();
+}
+
+}

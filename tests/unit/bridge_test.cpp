@@ -1,0 +1,195 @@
+#include "app/access_list.hpp"
+#include "app/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace mipo {
+namespace {
+
+// A bridge whose commands only record that they ran, one for every name on the access list plus
+// one that is not on the list.
+struct RecordingBridge {
+    std::vector<std::string> ran;
+    Bridge bridge { make_table() };
+
+    CommandTable make_table()
+    {
+        CommandTable table;
+        for (auto name : access_list())
+            table[std::string(name)] = { {}, [this, name](Json const&) {
+                                            ran.emplace_back(name);
+                                            return Json("done");
+                                        } };
+        table["window.set_shadow"] = { {}, [this](Json const&) {
+                                          ran.emplace_back("window.set_shadow");
+                                          return Json();
+                                      } };
+        return table;
+    }
+
+    Json call(std::string const& request) { return Json::parse(bridge.handle(request)); }
+    Json call_cmd(std::string const& cmd) { return call(Json { { "id", 7 }, { "cmd", cmd }, { "args", Json::object() } }.dump()); }
+};
+
+TEST(Bridge, DispatchesOnlyExactNamesOnTheAccessList)
+{
+    struct Case {
+        std::string cmd;
+        bool allowed;
+    };
+    Case const cases[] = {
+        { "get_foreground_app", true },
+        { "open_external_url", true },
+        { "quit_app", true },
+        { "Quit_app", false },
+        { "QUIT_APP", false },
+        { "quit_app ", false },
+        { " quit_app", false },
+        { "quit_app\n", false },
+        { "quit_apps", false },
+        { "quit", false },
+        { std::string("get_foreground_app\0", 19), false },
+        { "window.outer_position", true },
+        { "window.set_ignore_cursor_events", true },
+        { "store.save", true },
+        { "menu.popup", true },
+        { "tray.set_tooltip", true },
+        { "event.listen", true },
+        { "app.version", true },
+        { "image.from_bytes", true },
+        { "path.join", true },
+        { "webview.size", true },
+        { "resources.close", true },
+        // Shell operations the pet window is not granted, even where a command exists.
+        { "window.set_shadow", false },
+        { "window.set_skip_taskbar", false },
+        { "window.set_decorations", false },
+        { "window.Set_position", false },
+        { "", false },
+    };
+    for (auto const& c : cases) {
+        RecordingBridge r;
+        Json answer = r.call_cmd(c.cmd);
+        EXPECT_EQ(answer["id"], 7) << c.cmd;
+        EXPECT_EQ(answer["ok"], c.allowed) << c.cmd;
+        EXPECT_EQ(r.ran.size(), c.allowed ? 1u : 0u) << c.cmd;
+        if (!c.allowed) {
+            EXPECT_TRUE(answer["error"].is_string()) << c.cmd;
+        }
+    }
+}
+
+TEST(Bridge, AccessListCoversEveryFamily)
+{
+    std::map<std::string, int> families;
+    std::set<std::string_view> unique;
+    for (auto name : access_list()) {
+        auto dot = name.find('.');
+        families[dot == name.npos ? "own" : std::string(name.substr(0, dot))]++;
+        unique.insert(name);
+    }
+    EXPECT_EQ(unique.size(), access_list().size());
+    std::map<std::string, int> const expected { { "own", 3 }, { "window", 37 }, { "store", 14 }, { "menu", 22 },
+        { "tray", 12 }, { "event", 4 }, { "app", 9 }, { "image", 5 }, { "path", 8 }, { "webview", 4 },
+        { "resources", 1 } };
+    EXPECT_EQ(families, expected);
+}
+
+TEST(Bridge, MalformedRequestsAreRefusedWithoutRunningAnything)
+{
+    for (std::string request : { "", "{", "[]", "null", "\"quit_app\"", R"({"cmd":"quit_app"})",
+             R"({"id":"1","cmd":"quit_app"})", R"({"id":1.5,"cmd":"quit_app"})", R"({"id":1})",
+             R"({"id":1,"cmd":5})", R"({"id":1,"cmd":"quit_app","args":[]})" }) {
+        RecordingBridge r;
+        Json answer = r.call(request);
+        EXPECT_EQ(answer["ok"], false) << request;
+        EXPECT_TRUE(r.ran.empty()) << request;
+    }
+}
+
+TEST(Bridge, AllowedNameWithoutCommandAnswersAnError)
+{
+    Bridge bridge { CommandTable {} };
+    Json answer = Json::parse(bridge.handle(R"({"id":3,"cmd":"store.get","args":{}})"));
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["error"], "operation 'store.get' is not available");
+}
+
+TEST(Bridge, ChecksArgumentTypesBeforeRunning)
+{
+    int runs = 0;
+    CommandTable table;
+    table["window.set_position"] = { { { "x", ArgType::Number }, { "y", ArgType::Number }, { "label", ArgType::String, true } },
+        [&](Json const&) { return Json(++runs); } };
+    table["image.new"] = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer } }, [&](Json const&) { return Json(++runs); } };
+    table["path.join"] = { { { "paths", ArgType::Strings } }, [&](Json const&) { return Json(++runs); } };
+    Bridge bridge { std::move(table) };
+    auto call = [&](std::string cmd, Json args) {
+        return Json::parse(bridge.handle(Json { { "id", 1 }, { "cmd", cmd }, { "args", args } }.dump()));
+    };
+
+    struct Case {
+        std::string cmd;
+        Json args;
+        bool ok;
+    };
+    Case const cases[] = {
+        { "window.set_position", { { "x", 1 }, { "y", 2.5 } }, true },
+        { "window.set_position", { { "x", 1 }, { "y", 2 }, { "label", "main" } }, true },
+        { "window.set_position", { { "x", 1 } }, false },
+        { "window.set_position", { { "x", "1" }, { "y", 2 } }, false },
+        { "window.set_position", { { "x", true }, { "y", 2 } }, false },
+        { "window.set_position", { { "x", 1 }, { "y", 2 }, { "label", 3 } }, false },
+        { "image.new", { { "rgba", { 0, 255 } }, { "width", 1 } }, true },
+        { "image.new", { { "rgba", { 0, 256 } }, { "width", 1 } }, false },
+        { "image.new", { { "rgba", { 0, -1 } }, { "width", 1 } }, false },
+        { "image.new", { { "rgba", { 0, 1 } }, { "width", 1.5 } }, false },
+        { "path.join", { { "paths", { "a", "b" } } }, true },
+        { "path.join", { { "paths", { "a", 1 } } }, false },
+        { "path.join", { { "paths", "a" } }, false },
+    };
+    int expected_runs = 0;
+    for (auto const& c : cases) {
+        Json answer = call(c.cmd, c.args);
+        EXPECT_EQ(answer["ok"], c.ok) << c.cmd << ' ' << c.args.dump();
+        expected_runs += c.ok;
+        EXPECT_EQ(runs, expected_runs) << c.cmd << ' ' << c.args.dump();
+    }
+}
+
+TEST(Bridge, CommandErrorsBecomeErrorAnswers)
+{
+    CommandTable table;
+    table["open_external_url"] = { {}, [](Json const&) -> Json { throw CommandError("no browser"); } };
+    Bridge bridge { std::move(table) };
+    Json answer = Json::parse(bridge.handle(R"({"id":9,"cmd":"open_external_url","args":{}})"));
+    EXPECT_EQ(answer, (Json { { "id", 9 }, { "ok", false }, { "error", "no browser" } }));
+}
+
+// Whatever a command answers, the UI receives data: the answer is JSON text that it parses, and an
+// event is one call whose argument is a JSON literal with every risky character escaped.
+TEST(Bridge, StringsReturnedToTheUiCannotRunAsScript)
+{
+    std::string const hostile = "\");alert(1);(\"</script><script>alert(2)</script>\u2028\u2029'`${x}\\";
+    CommandTable table;
+    table["app.name"] = { {}, [&](Json const&) { return Json(hostile); } };
+    Bridge bridge { std::move(table) };
+    std::string answer = bridge.handle(R"({"id":1,"cmd":"app.name","args":{}})");
+    EXPECT_EQ(Json::parse(answer)["value"], hostile);
+
+    std::string script = script_for_event("moved", hostile);
+    std::string const prefix = "window.__mipoHostEvent&&window.__mipoHostEvent(";
+    ASSERT_TRUE(script.starts_with(prefix));
+    ASSERT_TRUE(script.ends_with(");"));
+    std::string literal = script.substr(prefix.size(), script.size() - prefix.size() - 2);
+    // The whole argument is one JSON object holding the string unchanged ...
+    EXPECT_EQ(Json::parse(literal), (Json { { "event", "moved" }, { "payload", hostile } }));
+    // ... and it has no raw quote-breaking, line-ending or non-ASCII characters left.
+    for (unsigned char c : literal)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+}
+
+}
+}
