@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/json.hpp"
 
 #include <functional>
 #include <map>
@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace mipo {
-
-using Json = nlohmann::json;
 
 // What an argument must be before a command runs.
 enum class ArgType {

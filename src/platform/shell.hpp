@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/json.hpp"
 
 #include <functional>
 #include <memory>
@@ -90,7 +90,7 @@ public:
 
     Position webview_position();
     Size webview_size();
-    void send_event(std::string_view event, nlohmann::json const& payload);
+    void send_event(std::string_view event, Json const& payload);
 
     struct Impl;
 

@@ -437,7 +437,7 @@ Size Shell::webview_size()
     return { area.width * m_impl->scale(), area.height * m_impl->scale() };
 }
 
-void Shell::send_event(std::string_view event, nlohmann::json const& payload)
+void Shell::send_event(std::string_view event, Json const& payload)
 {
     auto script = script_for_event(event, payload);
     webkit_web_view_evaluate_javascript(m_impl->webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
