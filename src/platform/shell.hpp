@@ -2,6 +2,7 @@
 
 #include "app/json.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,8 @@ public:
     // Moves the window to the top of the always-on-top band without activating, moving or
     // resizing it. Failures are ignored.
     void raise_without_activating();
+    // The window's handle on this system (an X window id, an HWND), or 0 before it exists.
+    uint64_t native_handle();
 
     Position webview_position();
     Size webview_size();

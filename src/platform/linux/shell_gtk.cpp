@@ -45,6 +45,11 @@ struct Shell::Impl {
     GdkWindow* gdk_window() const { return window ? gtk_widget_get_window(window) : nullptr; }
 
     void create_window();
+    void send(std::string_view event, Json const& payload)
+    {
+        auto script = script_for_event(event, payload);
+        webkit_web_view_evaluate_javascript(webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
     WebKitWebView* create_webview();
     void quit(int code)
     {
@@ -133,17 +138,14 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data)
     Position now { x * impl->scale(), y * impl->scale() };
     if (now.x != impl->last_position.x || now.y != impl->last_position.y) {
         impl->last_position = now;
-        auto script = script_for_event("moved", { { "x", now.x }, { "y", now.y } });
-        webkit_web_view_evaluate_javascript(impl->webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        impl->send("moved", { { "x", now.x }, { "y", now.y } });
     }
     return FALSE;
 }
 
 gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data)
 {
-    auto* impl = static_cast<Shell::Impl*>(data);
-    auto script = script_for_event("focus", event->in != 0);
-    webkit_web_view_evaluate_javascript(impl->webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    static_cast<Shell::Impl*>(data)->send("focus", event->in != 0);
     return FALSE;
 }
 
@@ -437,10 +439,12 @@ Size Shell::webview_size()
     return { area.width * m_impl->scale(), area.height * m_impl->scale() };
 }
 
-void Shell::send_event(std::string_view event, Json const& payload)
+void Shell::send_event(std::string_view event, Json const& payload) { m_impl->send(event, payload); }
+
+uint64_t Shell::native_handle()
 {
-    auto script = script_for_event(event, payload);
-    webkit_web_view_evaluate_javascript(m_impl->webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto* w = m_impl->gdk_window();
+    return w ? GDK_WINDOW_XID(w) : 0;
 }
 
 }
