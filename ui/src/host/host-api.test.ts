@@ -1,0 +1,88 @@
+import { describe, expect, it, vi } from "vitest";
+import type { Bridge } from "./bridge";
+import { createHostApi, type HostApi } from "./host-api";
+
+describe("createHostApi", () => {
+  // The host matches operation names byte for byte, so every name and argument is checked here.
+  it.each<[string, (api: HostApi) => Promise<unknown>, string, Record<string, unknown>]>([
+    ["scale factor", (api) => api.window.scaleFactor(), "window.scale_factor", {}],
+    ["inner position", (api) => api.window.innerPosition(), "window.inner_position", {}],
+    ["outer position", (api) => api.window.outerPosition(), "window.outer_position", {}],
+    ["inner size", (api) => api.window.innerSize(), "window.inner_size", {}],
+    ["outer size", (api) => api.window.outerSize(), "window.outer_size", {}],
+    ["current monitor", (api) => api.window.currentMonitor(), "window.current_monitor", {}],
+    ["primary monitor", (api) => api.window.primaryMonitor(), "window.primary_monitor", {}],
+    ["all monitors", (api) => api.window.availableMonitors(), "window.available_monitors", {}],
+    [
+      "monitor at",
+      (api) => api.window.monitorFromPoint(5, 6),
+      "window.monitor_from_point",
+      { x: 5, y: 6 },
+    ],
+    ["cursor", (api) => api.window.cursorPosition(), "window.cursor_position", {}],
+    ["is visible", (api) => api.window.isVisible(), "window.is_visible", {}],
+    ["is focused", (api) => api.window.isFocused(), "window.is_focused", {}],
+    ["show", (api) => api.window.show(), "window.show", {}],
+    ["hide", (api) => api.window.hide(), "window.hide", {}],
+    ["focus", (api) => api.window.setFocus(), "window.set_focus", {}],
+    ["move", (api) => api.window.setPosition(1.5, 2), "window.set_position", { x: 1.5, y: 2 }],
+    [
+      "resize",
+      (api) => api.window.setSize(159, 226),
+      "window.set_size",
+      { width: 159, height: 226 },
+    ],
+    [
+      "on top",
+      (api) => api.window.setAlwaysOnTop(true),
+      "window.set_always_on_top",
+      { value: true },
+    ],
+    [
+      "ignore cursor",
+      (api) => api.window.setIgnoreCursorEvents(false),
+      "window.set_ignore_cursor_events",
+      { value: false },
+    ],
+    [
+      "store load",
+      (api) => api.store.load("zindra-mipo.json", { autoSave: true, defaults: {} }),
+      "store.load",
+      { path: "zindra-mipo.json", options: { autoSave: true, defaults: {} } },
+    ],
+    ["store get", (api) => api.store.get(7, "petHue"), "store.get", { rid: 7, key: "petHue" }],
+    [
+      "store set",
+      (api) => api.store.set(7, "petHue", 200),
+      "store.set",
+      { rid: 7, key: "petHue", value: 200 },
+    ],
+    ["store save", (api) => api.store.save(7), "store.save", { rid: 7 }],
+    [
+      "menu",
+      (api) => api.menu.create([{ id: "quit", text: "Quit" }]),
+      "menu.new",
+      { items: [{ id: "quit", text: "Quit" }] },
+    ],
+    ["menu popup", (api) => api.menu.popup(3), "menu.popup", { rid: 3 }],
+    ["foreground app", (api) => api.getForegroundApp(), "get_foreground_app", {}],
+    [
+      "open url",
+      (api) => api.openExternalUrl("https://x"),
+      "open_external_url",
+      { url: "https://x" },
+    ],
+    ["quit", (api) => api.quitApp(), "quit_app", {}],
+  ])("%s", async (_, call, cmd, args) => {
+    const bridge: Bridge = { invoke: vi.fn(async () => null), listen: vi.fn() };
+    await call(createHostApi(bridge));
+    expect(bridge.invoke).toHaveBeenCalledExactlyOnceWith(cmd, args);
+  });
+
+  it("answers actions with nothing and queries with the host's value", async () => {
+    const bridge: Bridge = { invoke: async () => ({ x: 1, y: 2 }), listen: () => () => {} };
+    const api = createHostApi(bridge);
+    await expect(api.window.cursorPosition()).resolves.toEqual({ x: 1, y: 2 });
+    await expect(api.window.show()).resolves.toBeUndefined();
+  });
+});

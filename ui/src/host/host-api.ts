@@ -1,0 +1,110 @@
+// Typed operations of the host that the pet uses. The names are the host's operation names,
+// byte for byte; the host refuses any other name. Window operations address the pet window,
+// which is the host's default window.
+import { invoke, listen, type Bridge } from "./bridge";
+import type {
+  ForegroundApp,
+  HostEventName,
+  HostEvents,
+  MenuItem,
+  Monitor,
+  Point,
+  ResourceId,
+  Size,
+  StoreOptions,
+} from "./host-types";
+
+export interface HostApi {
+  window: {
+    scaleFactor(): Promise<number>;
+    innerPosition(): Promise<Point>;
+    outerPosition(): Promise<Point>;
+    innerSize(): Promise<Size>;
+    outerSize(): Promise<Size>;
+    currentMonitor(): Promise<Monitor | null>;
+    primaryMonitor(): Promise<Monitor | null>;
+    availableMonitors(): Promise<Monitor[]>;
+    /** The monitor that holds a screen point in physical pixels, if any. */
+    monitorFromPoint(x: number, y: number): Promise<Monitor | null>;
+    /** The pointer's screen position in physical pixels. */
+    cursorPosition(): Promise<Point>;
+    isVisible(): Promise<boolean>;
+    isFocused(): Promise<boolean>;
+    show(): Promise<void>;
+    hide(): Promise<void>;
+    setFocus(): Promise<void>;
+    /** Moves the window's outer top-left corner, in logical pixels. */
+    setPosition(x: number, y: number): Promise<void>;
+    /** Resizes the window, in logical pixels. */
+    setSize(width: number, height: number): Promise<void>;
+    setAlwaysOnTop(value: boolean): Promise<void>;
+    setIgnoreCursorEvents(value: boolean): Promise<void>;
+  };
+  store: {
+    load(path: string, options: StoreOptions): Promise<ResourceId>;
+    /** The value under `key`, or null when the key is absent. */
+    get(rid: ResourceId, key: string): Promise<unknown>;
+    set(rid: ResourceId, key: string, value: unknown): Promise<void>;
+    save(rid: ResourceId): Promise<void>;
+  };
+  menu: {
+    /** Builds a native pop-up menu with these items, in order. */
+    create(items: MenuItem[]): Promise<ResourceId>;
+    /** Shows a menu over the pet window at the pointer. */
+    popup(rid: ResourceId): Promise<void>;
+  };
+  getForegroundApp(): Promise<ForegroundApp | null>;
+  openExternalUrl(url: string): Promise<void>;
+  quitApp(): Promise<void>;
+  listen<E extends HostEventName>(event: E, callback: (payload: HostEvents[E]) => void): () => void;
+}
+
+export function createHostApi(bridge: Bridge): HostApi {
+  // The host checks every argument's type; the answers are trusted to have the documented shape.
+  const call = <T>(cmd: string, args: Record<string, unknown> = {}) =>
+    bridge.invoke(cmd, args) as Promise<T>;
+  const act = (cmd: string, args: Record<string, unknown> = {}) =>
+    bridge.invoke(cmd, args).then(() => undefined);
+
+  return {
+    window: {
+      scaleFactor: () => call("window.scale_factor"),
+      innerPosition: () => call("window.inner_position"),
+      outerPosition: () => call("window.outer_position"),
+      innerSize: () => call("window.inner_size"),
+      outerSize: () => call("window.outer_size"),
+      currentMonitor: () => call("window.current_monitor"),
+      primaryMonitor: () => call("window.primary_monitor"),
+      availableMonitors: () => call("window.available_monitors"),
+      monitorFromPoint: (x, y) => call("window.monitor_from_point", { x, y }),
+      cursorPosition: () => call("window.cursor_position"),
+      isVisible: () => call("window.is_visible"),
+      isFocused: () => call("window.is_focused"),
+      show: () => act("window.show"),
+      hide: () => act("window.hide"),
+      setFocus: () => act("window.set_focus"),
+      setPosition: (x, y) => act("window.set_position", { x, y }),
+      setSize: (width, height) => act("window.set_size", { width, height }),
+      setAlwaysOnTop: (value) => act("window.set_always_on_top", { value }),
+      setIgnoreCursorEvents: (value) => act("window.set_ignore_cursor_events", { value }),
+    },
+    store: {
+      load: (path, options) => call("store.load", { path, options }),
+      get: (rid, key) => call("store.get", { rid, key }),
+      set: (rid, key, value) => act("store.set", { rid, key, value }),
+      save: (rid) => act("store.save", { rid }),
+    },
+    menu: {
+      create: (items) => call("menu.new", { items }),
+      popup: (rid) => act("menu.popup", { rid }),
+    },
+    getForegroundApp: () => call("get_foreground_app"),
+    openExternalUrl: (url) => act("open_external_url", { url }),
+    quitApp: () => act("quit_app"),
+    listen: (event, callback) =>
+      bridge.listen(event, (payload) => callback(payload as HostEvents[typeof event])),
+  };
+}
+
+/** The page's own host, reached through the transport the page provides. */
+export const host: HostApi = createHostApi({ invoke, listen });

@@ -1,0 +1,132 @@
+import { describe, expect, it, vi } from "vitest";
+import { createHostApi } from "./host-api";
+import type { Monitor } from "./host-types";
+import { createSimulatedHost } from "./simulated-host";
+
+const left: Monitor = {
+  name: "left",
+  position: { x: -1280, y: 0 },
+  size: { width: 1280, height: 1024 },
+  scaleFactor: 1,
+};
+const main: Monitor = {
+  name: "main",
+  position: { x: 0, y: 0 },
+  size: { width: 2880, height: 1800 },
+  scaleFactor: 1.5,
+};
+
+describe("createSimulatedHost", () => {
+  it("reports physical pixels and takes logical ones", async () => {
+    const host = createSimulatedHost({ scaleFactor: 1.5, windowPosition: { x: 30, y: 60 } });
+    const api = createHostApi(host);
+    const moved = vi.fn();
+    api.listen("moved", moved);
+
+    expect(await api.window.outerSize()).toEqual({ width: 239, height: 339 });
+    await api.window.setPosition(100.5, 10);
+    await api.window.setSize(158.8, 226);
+
+    expect(await api.window.outerPosition()).toEqual({ x: 151, y: 15 });
+    expect(await api.window.innerSize()).toEqual({ width: 238, height: 339 });
+    expect(moved.mock.calls).toEqual([[{ x: 151, y: 15 }]]);
+    // Like the host, it reports only moves that change the position.
+    await api.window.setPosition(100.5, 10);
+    expect(moved).toHaveBeenCalledOnce();
+  });
+
+  it("finds the monitor the window is mostly on, and the one under a point", async () => {
+    const host = createSimulatedHost({ monitors: [main, left], windowPosition: { x: -50, y: 0 } });
+    const api = createHostApi(host);
+    expect((await api.window.currentMonitor())?.name).toBe("main");
+    host.window.position = { x: -200, y: 0 };
+    expect((await api.window.currentMonitor())?.name).toBe("left");
+    host.window.position = { x: 5000, y: 0 };
+    expect(await api.window.currentMonitor()).toBeNull();
+    expect((await api.window.primaryMonitor())?.name).toBe("main");
+    expect((await api.window.monitorFromPoint(-1, 1023))?.name).toBe("left");
+    expect(await api.window.monitorFromPoint(0, 1800)).toBeNull();
+  });
+
+  it("keeps settings documents by file name and hands out copies", async () => {
+    const host = createSimulatedHost({ files: { "zindra-mipo.json": { petHue: 200 } } });
+    const api = createHostApi(host);
+    const rid = await api.store.load("zindra-mipo.json", { autoSave: true, defaults: {} });
+    const position = { x: 1, y: 2 };
+
+    expect(await api.store.get(rid, "petHue")).toBe(200);
+    expect(await api.store.get(rid, "petForm")).toBeNull();
+    await api.store.set(rid, "windowPosition", position);
+    position.x = 99;
+    await api.store.save(rid);
+
+    expect(host.files.get("zindra-mipo.json")).toEqual({
+      petHue: 200,
+      windowPosition: { x: 1, y: 2 },
+    });
+    await expect(api.store.get(rid + 100, "petHue")).rejects.toThrow("unknown store");
+  });
+
+  it("refuses unknown operations and badly typed arguments, as the host does", async () => {
+    const host = createSimulatedHost();
+    await expect(host.invoke("window.set_shadow", {})).rejects.toThrow("not allowed");
+    await expect(host.invoke("Quit_App", {})).rejects.toThrow("not allowed");
+    await expect(host.invoke("window.set_position", { x: "1", y: 2 })).rejects.toThrow(
+      "invalid argument x",
+    );
+    await expect(host.invoke("open_external_url", {})).rejects.toThrow("invalid argument url");
+    expect(host.calls.map((call) => call.cmd)).toEqual([
+      "window.set_shadow",
+      "Quit_App",
+      "window.set_position",
+      "open_external_url",
+    ]);
+    expect(host.window.position).toEqual({ x: 100, y: 100 });
+  });
+
+  it("fails chosen operations until healed", async () => {
+    const host = createSimulatedHost();
+    host.fail("window.cursor_position", "no pointer");
+    await expect(host.invoke("window.cursor_position", {})).rejects.toThrow("no pointer");
+    host.heal("window.cursor_position");
+    await expect(host.invoke("window.cursor_position", {})).resolves.toEqual({ x: 0, y: 0 });
+  });
+
+  it("tracks the window's flags, menus, focus and the program's own commands", async () => {
+    const host = createSimulatedHost({ foregroundApp: { name: "Editor", iconDataUrl: "data:," } });
+    const api = createHostApi(host);
+    const changes = vi.fn();
+    const focus = vi.fn();
+    host.onWindowChange(changes);
+    api.listen("focus", focus);
+
+    await api.window.hide();
+    await api.window.setIgnoreCursorEvents(true);
+    await api.window.setAlwaysOnTop(false);
+    await api.window.setFocus();
+    host.setFocused(false);
+    const menu = await api.menu.create([
+      { id: "hide", text: "Hide Window" },
+      { id: "quit", text: "Quit" },
+    ]);
+    await api.menu.popup(menu);
+    await api.quitApp();
+
+    expect(host.window).toMatchObject({
+      visible: false,
+      ignoreCursorEvents: true,
+      alwaysOnTop: false,
+      focused: false,
+    });
+    expect(changes).toHaveBeenCalledTimes(2);
+    expect(focus.mock.calls).toEqual([[true], [false]]);
+    expect(host.poppedMenus).toEqual([
+      [
+        { id: "hide", text: "Hide Window" },
+        { id: "quit", text: "Quit" },
+      ],
+    ]);
+    expect(await api.getForegroundApp()).toEqual({ name: "Editor", iconDataUrl: "data:," });
+    expect(host.quitRequested).toBe(true);
+  });
+});
