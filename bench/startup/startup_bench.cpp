@@ -1,0 +1,117 @@
+// Time from exec to the first frame with the pet drawn on screen, median of several starts.
+// Usage: startup_bench <program> [runs]   (on an X display with a compositor)
+//
+// "Drawn" means the middle of the pet's body shows pink on the composited screen; the body
+// centre lies near (70, 95) of the window at the default scale.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::optional<Window> find_window(Display* display, pid_t pid)
+{
+    Atom client_list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), client_list, 0, 1024, False, XA_WINDOW, &type, &format,
+            &count, &after, &data) != Success || !data)
+        return std::nullopt;
+    std::optional<Window> found;
+    auto* windows = reinterpret_cast<Window*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) {
+        unsigned char* pid_data = nullptr;
+        unsigned long n;
+        if (XGetWindowProperty(display, windows[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                &pid_data) == Success && pid_data) {
+            if (n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(pid_data)) == pid)
+                found = windows[i];
+            XFree(pid_data);
+        }
+    }
+    XFree(data);
+    return found;
+}
+
+bool shows_pink(Display* display, Window window)
+{
+    int x, y;
+    Window child;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 70, 95, &x, &y, &child))
+        return false;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    return r > 200 && r > g + 40 && b > g;
+}
+
+double one_start(Display* display, char const* program)
+{
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(program, program, nullptr);
+        _exit(127);
+    }
+    double elapsed = -1;
+    while (Clock::now() - start < std::chrono::seconds(30)) {
+        if (auto window = find_window(display, pid); window && shows_pink(display, *window)) {
+            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return elapsed;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: startup_bench <program> [runs]\n");
+        return 2;
+    }
+    int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "startup_bench: no X display\n");
+        return 1;
+    }
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double ms = one_start(display, argv[1]);
+        if (ms < 0) {
+            std::fprintf(stderr, "startup_bench: the pet was not drawn within 30 s\n");
+            return 1;
+        }
+        std::printf("start %d: %.0f ms\n", i + 1, ms);
+        times.push_back(ms);
+    }
+    std::ranges::sort(times);
+    std::printf("startup to first pet frame: median %.0f ms over %d starts (min %.0f, max %.0f)\n",
+        times[times.size() / 2], runs, times.front(), times.back());
+}

@@ -1,0 +1,77 @@
+// The pet window on a real X display with a window manager and a compositor.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import {
+  activeWindow,
+  geometry,
+  openNormalWindow,
+  pixel,
+  property,
+  stacking,
+  startPet,
+  until,
+  x,
+} from "./x11.mjs";
+
+const cleanup = [];
+after(() => cleanup.forEach((c) => c.kill()));
+
+// Every pet a test starts is stopped when the file ends, whatever the test's outcome.
+async function pet() {
+  const started = await startPet();
+  cleanup.push(started.child);
+  return started;
+}
+
+test("the pet window appears as configured, above the desktop, without taking the focus", async () => {
+  const before = await openNormalWindow("focused-app", "300x200+40+40");
+  cleanup.push(before.child);
+  x("xdotool", "windowactivate", "--sync", String(before.id));
+
+  const { id } = await pet();
+
+  const size = geometry(id);
+  assert.equal(size.width, 159);
+  assert.equal(size.height, 226);
+  assert.match(property(id, "WM_NAME"), /"Zindra Mipo"/);
+  const state = property(id, "_NET_WM_STATE");
+  assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/);
+  assert.match(state, /_NET_WM_STATE_ABOVE/);
+  // Undecorated: the window manager puts no frame around it.
+  assert.match(property(id, "_NET_FRAME_EXTENTS"), /= 0, 0, 0, 0/);
+  assert.equal(activeWindow(), before.id);
+
+  // A window opened later still lies below the pet.
+  const later = await openNormalWindow("later-app", `300x300+${size.x}+${size.y}`);
+  cleanup.push(later.child);
+  await until(() => activeWindow() === later.id, "the later window to take the focus");
+  const order = stacking();
+  assert.ok(order.indexOf(id) > order.indexOf(later.id), "the pet stays above the later window");
+  later.child.kill();
+  before.child.kill();
+});
+
+test("the window is transparent around the pet", async () => {
+  const { id } = await pet();
+  x("xdotool", "windowmove", "--sync", String(id), "600", "300");
+  const box = await until(() => {
+    const g = geometry(id);
+    return g.x === 600 && g.y === 300 && g;
+  }, "the pet at its place");
+  const desktop = pixel(5, 5);
+  // The body's middle is pink once the page has drawn; the corner shows the desktop through.
+  await until(() => {
+    const [r, g, b] = pixel(box.x + 70, box.y + 95);
+    return r > 200 && r > g + 40 && b > g;
+  }, "the pink pet to be drawn");
+  assert.deepEqual(pixel(box.x + 2, box.y + 2), desktop);
+  assert.deepEqual(pixel(box.x + box.width - 3, box.y + box.height - 3), desktop);
+});
+
+test("a system close ends the program with exit code 0", async () => {
+  const { id, exited } = await pet();
+  x("wmctrl", "-i", "-c", String(id));
+  const { code, signal } = await exited;
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+});

@@ -1,0 +1,93 @@
+// Small helpers that drive and inspect X windows from outside, with the usual X tools.
+import { execFileSync, spawn } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
+import path from "node:path";
+
+export const root = path.resolve(import.meta.dirname, "../..");
+export const program = path.join(root, "build/zindra-mipo");
+
+export function x(cmd, ...args) {
+  return execFileSync(cmd, args, { encoding: "utf8" }).trim();
+}
+
+// Polls until `probe` returns a truthy value; the X server answers in its own time.
+export async function until(probe, what, attempts = 100) {
+  for (let i = 0; i < attempts; i++) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch {
+      // not there yet
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+export function windowsNamed(name) {
+  try {
+    return x("xdotool", "search", "--onlyvisible", "--name", `^${name}$`).split("\n").filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+export function geometry(id) {
+  const info = x("xwininfo", "-id", String(id));
+  const read = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return { x: read("Absolute upper-left X"), y: read("Absolute upper-left Y"), width: read("Width"), height: read("Height") };
+}
+
+export function property(id, name) {
+  return x("xprop", "-id", String(id), name);
+}
+
+export function activeWindow() {
+  return Number(x("xprop", "-root", "_NET_ACTIVE_WINDOW").match(/0x[0-9a-f]+/)[0]);
+}
+
+// Client windows from bottom to top, as the window manager stacks them.
+export function stacking() {
+  return (x("xprop", "-root", "_NET_CLIENT_LIST_STACKING").match(/0x[0-9a-f]+/g) ?? []).map(Number);
+}
+
+// A plain application window that takes the focus, titled `title`.
+export async function openNormalWindow(title, geometryText = "300x200+100+100") {
+  const child = spawn("xmessage", ["-name", title, "-title", title, "-geometry", geometryText, title], {
+    stdio: "ignore",
+  });
+  const id = await until(() => windowsNamed(title)[0], `window ${title}`);
+  return { child, id };
+}
+
+// The colour of one screen pixel as [r, g, b].
+export function pixel(px, py) {
+  // import reads the composited screen; reading the root window directly would skip the
+  // compositor and show transparent windows as black.
+  const text = execFileSync(
+    "/usr/bin/import",
+    ["-window", "root", "-crop", `1x1+${px}+${py}`, "-depth", "8", "txt:-"],
+    { encoding: "utf8" },
+  );
+  const [r, g, b] = text.match(/\((\d+),(\d+),(\d+)/).slice(1).map(Number);
+  return [r, g, b];
+}
+
+// The visible top-level window of process `pid`.
+export function windowOf(pid) {
+  try {
+    return Number(x("xdotool", "search", "--onlyvisible", "--pid", String(pid)).split("\n")[0]) || undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// Starts the pet and waits for its window.
+export async function startPet(env = {}) {
+  const child = spawn(program, [], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ...env } });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, stderr })));
+  const id = await until(() => windowOf(child.pid), "the pet window");
+  return { child, exited, id };
+}
