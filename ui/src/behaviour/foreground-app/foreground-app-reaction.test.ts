@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ForegroundApp } from "../../host/host-types";
-import { TestRuntime } from "../mood/test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 import {
   ForegroundAppReaction,
   shownForegroundApp,

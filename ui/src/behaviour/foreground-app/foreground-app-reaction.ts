@@ -1,9 +1,9 @@
 import type { ForegroundApp } from "../../host/host-types";
 import type { Runtime } from "../../host/runtime";
 import type { PetState } from "../pet-state";
-import { randomInt } from "../mood/random";
-import { TimerSlot } from "../mood/timer-slot";
-import { ViewStore } from "../mood/view-store";
+import { randomInt } from "../../shared/random";
+import { TimerSlot } from "../../shared/timer-slot";
+import { ViewStore } from "../../shared/view-store";
 
 /** The one host operation this reaction needs; the page's host gives it. */
 export interface ForegroundAppHost {

@@ -4,7 +4,7 @@ import { act } from "preact/test-utils";
 import { afterEach, expect, it } from "vitest";
 import type { ForegroundApp } from "../../host/host-types";
 import type { PetState } from "../pet-state";
-import { TestRuntime } from "../mood/test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 import { useForegroundApp } from "./use-foreground-app";
 
 const editor: ForegroundApp = { name: "Editor", iconDataUrl: "data:image/png;base64,AAAA" };

@@ -1,7 +1,7 @@
 import type { ForegroundApp } from "../../host/host-types";
 import { browserRuntime, type Runtime } from "../../host/runtime";
 import type { PetState } from "../pet-state";
-import { useModuleView } from "../mood/use-module-view";
+import { useModuleView } from "../../shared/use-module-view";
 import {
   ForegroundAppReaction,
   shownForegroundApp,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DRIVE_EVENTS, INITIAL_DRIVES, MoodDrives, type MoodContext } from "./drives";
-import { TestRuntime } from "./test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 
 function setup(hour = 12) {
   const runtime = new TestRuntime();

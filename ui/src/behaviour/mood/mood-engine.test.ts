@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { PetState } from "../pet-state";
 import { MoodDrives } from "./drives";
 import { MoodEngine, type MoodView } from "./mood-engine";
-import { TestRuntime } from "./test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 
 interface SetupOptions {
   initialState?: PetState;

@@ -4,9 +4,9 @@ import type { PetState } from "../pet-state";
 import { DRIVE_EVENTS, type MoodContext, type MoodDrives } from "./drives";
 import { MOOD_TABLE } from "./mood-table";
 import { pickNextState } from "./next-state";
-import { randomInt } from "./random";
-import { TimerSlot } from "./timer-slot";
-import { ViewStore } from "./view-store";
+import { randomInt } from "../../shared/random";
+import { TimerSlot } from "../../shared/timer-slot";
+import { ViewStore } from "../../shared/view-store";
 
 /** What the engine publishes for the pet figure. */
 export type MoodView = Pick<

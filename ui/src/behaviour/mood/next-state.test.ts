@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { PetState } from "../pet-state";
 import { INITIAL_DRIVES, MoodDrives, nightFactor, type MoodContext } from "./drives";
 import { candidateWeights, pickNextState, weightedPick } from "./next-state";
-import { TestRuntime } from "./test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 
 const away: MoodContext = { overPet: false, nearCursor: false, calm: true };
 const overAndNear: MoodContext = { overPet: true, nearCursor: true, calm: true };

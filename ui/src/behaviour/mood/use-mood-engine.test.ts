@@ -3,7 +3,7 @@ import { h, render } from "preact";
 import { act } from "preact/test-utils";
 import { expect, it } from "vitest";
 import { MoodDrives } from "./drives";
-import { TestRuntime } from "./test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 import { useMoodEngine, type MoodEngineHandle } from "./use-mood-engine";
 
 it("publishes the mood, calls the newest callbacks and stops with the component", () => {

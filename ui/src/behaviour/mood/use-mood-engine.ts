@@ -3,7 +3,7 @@ import { browserRuntime, type Runtime } from "../../host/runtime";
 import type { PetState } from "../pet-state";
 import { moodDrives, type MoodDrives } from "./drives";
 import { MoodEngine, type MoodView } from "./mood-engine";
-import { useModuleView } from "./use-module-view";
+import { useModuleView } from "../../shared/use-module-view";
 
 export interface UseMoodEngineOptions {
   initialState?: PetState;

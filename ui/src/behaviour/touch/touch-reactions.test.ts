@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { MoodDrives } from "../mood/drives";
-import { TestRuntime } from "../mood/test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 import { TouchReactions, type TouchView } from "./touch-reactions";
 import { createWallBumpGate } from "./wall-bump-gate";
 

@@ -1,8 +1,8 @@
 import type { Runtime } from "../../host/runtime";
 import type { CalmingFrom, FigureInputs } from "../../presentation/figure/figure-inputs";
-import { randomInt } from "../mood/random";
-import { TimerSlot } from "../mood/timer-slot";
-import { ViewStore } from "../mood/view-store";
+import { randomInt } from "../../shared/random";
+import { TimerSlot } from "../../shared/timer-slot";
+import { ViewStore } from "../../shared/view-store";
 
 /** What the touch reactions publish for the pet figure. */
 export type TouchView = Pick<

@@ -2,7 +2,7 @@
 import { h, render } from "preact";
 import { act } from "preact/test-utils";
 import { expect, it } from "vitest";
-import { TestRuntime } from "../mood/test-runtime";
+import { TestRuntime } from "../../shared/test-runtime";
 import { useTouchReactions, type TouchReactionsHandle } from "./use-touch-reactions";
 
 it("publishes the reactions and sends the poke-sleep request to the newest callback", () => {

@@ -1,6 +1,6 @@
 import { useRef } from "preact/hooks";
 import { browserRuntime, type Runtime } from "../../host/runtime";
-import { useModuleView } from "../mood/use-module-view";
+import { useModuleView } from "../../shared/use-module-view";
 import {
   browserFrames,
   TouchReactions,

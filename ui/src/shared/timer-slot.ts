@@ -1,4 +1,4 @@
-import type { Runtime } from "../../host/runtime";
+import type { Runtime } from "../host/runtime";
 
 /** Anything that runs a callback later and can take it back: timers or display frames. */
 export type Scheduler = Pick<Runtime, "setTimeout" | "clearTimeout">;

@@ -1,4 +1,4 @@
-import type { Runtime } from "../../host/runtime";
+import type { Runtime } from "../host/runtime";
 
 interface PendingTimer {
   due: number;

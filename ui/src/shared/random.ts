@@ -1,4 +1,4 @@
-import type { Runtime } from "../../host/runtime";
+import type { Runtime } from "../host/runtime";
 
 /** A uniform whole number between `min` and `max`, both included. */
 export function randomInt(runtime: Runtime, min: number, max: number): number {
