@@ -2,15 +2,18 @@
 
 #include "app/app_handle.hpp"
 #include "app/reassert_topmost.hpp"
+#include "topmost/topmost_keeper.hpp"
+#include "tray/tray.hpp"
 
 namespace mipo {
 
 void run_startup_hook(Shell& shell)
 {
     reassert_topmost(shell);
+    // The keeper's thread reads the handle cell, so the cell is filled before the thread exists.
     fill_app_handle(shell);
-    // The topmost keeper starts here, once the handle cell is filled, and the tray is built
-    // after it; a failure of either is thrown from here and ends start-up.
+    start_foreground_hook();
+    build_tray(shell);
 }
 
 }

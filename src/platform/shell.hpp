@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/json.hpp"
+#include "tray/native_menu.hpp"
+#include "tray/tray_icon.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -27,11 +29,12 @@ struct Size {
 struct Monitor {
     std::string name;
     Position position; // physical pixels
-    Size size;         // physical pixels
+    Size size; // physical pixels
     double scale_factor = 1;
 };
 
-// The window-and-webview shell: the run loop, the pet window and its webview. One backend file
+// The window-and-webview shell: the run loop, the pet window and its webview, the native menus
+// and the tray icons. One backend file
 // per platform implements it; everything portable talks to the system only through it.
 // Positions and sizes it reports are physical pixels; set_position and set_size take logical ones.
 // Window calls run on the main thread only; post() may be called from any thread.
@@ -90,6 +93,26 @@ public:
     void raise_without_activating();
     // The window's handle on this system (an X window id, an HWND), or 0 before it exists.
     uint64_t native_handle();
+    // False once the pet window is gone (closed by the system); window calls then do nothing.
+    bool has_window();
+
+    // Every native menu of the program, pop-up or tray, reports the id of a chosen item here.
+    using MenuHandler = std::function<void(std::string_view item_id)>;
+    void set_menu_handler(MenuHandler handler);
+    // Shows the menu at the pointer; it closes when an item is chosen or the user clicks away.
+    void popup_menu(std::shared_ptr<NativeMenu> menu);
+
+    // Tray icons, by id. add_tray shows a new icon whose left click (at its release) runs
+    // on_left_click, unless the icon opens its menu on a left click. Where the desktop has no
+    // tray the icon is kept and shown once a tray appears; a real failure to make it throws
+    // std::runtime_error. The shell removes its tray icons when it ends.
+    void add_tray(TrayIconState state, std::function<void()> on_left_click);
+    std::optional<TrayIconState> tray(std::string_view id);
+    // Shows the changed state of the icon with state.id; false when there is no such icon.
+    bool update_tray(TrayIconState state);
+    bool remove_tray(std::string_view id);
+    // A menu's items changed: the tray icons showing it show it anew.
+    void menus_changed();
 
     Position webview_position();
     Size webview_size();

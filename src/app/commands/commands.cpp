@@ -1,4 +1,5 @@
 #include "app/commands/commands.hpp"
+#include "tray/native_menu.hpp"
 
 namespace mipo {
 
@@ -12,6 +13,9 @@ CommandTable make_commands(CommandContext& context)
     add_image_commands(table, context);
     add_path_commands(table, context);
     add_webview_commands(table, context);
+    auto menus = std::make_shared<MenuTable>();
+    add_menu_commands(table, context, menus);
+    add_tray_commands(table, context, menus);
     return table;
 }
 

@@ -4,11 +4,14 @@
 #include "app/assets.hpp"
 #include "app/bridge.hpp"
 #include "app/config.hpp"
+#include "platform/linux/popup_menu_gtk.hpp"
+#include "platform/linux/tray_sni.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -35,6 +38,8 @@ struct Shell::Impl {
     bool quitting = false;
     bool always_on_top = false;
     Position last_position { NAN, NAN };
+    MenuHandler on_menu;
+    std::vector<std::unique_ptr<StatusNotifierItem>> trays;
 
     explicit Impl(Config const& c)
         : config(c)
@@ -51,6 +56,30 @@ struct Shell::Impl {
         webkit_web_view_evaluate_javascript(webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     WebKitWebView* create_webview();
+    // A chosen item of any menu: a check item turns its mark over, then the handler runs.
+    void chosen(std::shared_ptr<NativeMenu> const& menu, uint32_t tag)
+    {
+        auto id = menu->activate(tag);
+        if (!id)
+            return;
+        menus_changed();
+        if (on_menu)
+            on_menu(*id);
+    }
+    void menus_changed()
+    {
+        for (auto& tray : trays)
+            tray->menu_changed();
+    }
+    void popup(std::shared_ptr<NativeMenu> const& menu)
+    {
+        show_popup_menu(menu, [this, menu](uint32_t tag) { chosen(menu, tag); });
+    }
+    StatusNotifierItem* tray(std::string_view id)
+    {
+        auto it = std::ranges::find_if(trays, [&](auto const& tray) { return tray->state().id == id; });
+        return it == trays.end() ? nullptr : it->get();
+    }
     void quit(int code)
     {
         exit_code = code;
@@ -119,7 +148,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
-    auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto* navigation
+        = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     auto* request = webkit_navigation_action_get_request(navigation);
     // Dropped files, links and scripts never take the webview away from the pet's document,
     // and no other window is opened from it.
@@ -163,8 +193,8 @@ WebKitWebView* Shell::Impl::create_webview()
     g_signal_connect(content, "script-message-with-reply-received::mipo", G_CALLBACK(on_bridge_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "mipo", nullptr);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-        content, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, config.window.developer_tools);
@@ -173,8 +203,8 @@ WebKitWebView* Shell::Impl::create_webview()
     webkit_web_view_set_background_color(view, &clear);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), this);
     // The pet draws its own context menu; the engine's (reload, inspect…) never shows.
-    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                           WebKitHitTestResult*, gpointer) { return TRUE; }),
+    g_signal_connect(view, "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }),
         nullptr);
     return view;
 }
@@ -197,8 +227,8 @@ void Shell::Impl::create_window()
     always_on_top = table.always_on_top;
     gtk_window_set_focus_on_map(GTK_WINDOW(window), table.focused);
 
-    auto* icon = gdk_pixbuf_new_from_data(config.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side,
-        icon_side * 4, nullptr, nullptr);
+    auto* icon = gdk_pixbuf_new_from_data(
+        config.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side, icon_side * 4, nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window), icon);
     g_object_unref(icon);
 
@@ -231,6 +261,7 @@ Shell::Shell(Config const& config)
 
 Shell::~Shell()
 {
+    m_impl->trays.clear();
     if (m_impl->window)
         gtk_widget_destroy(m_impl->window);
 }
@@ -356,21 +387,30 @@ bool Shell::is_minimized() { return has_state(m_impl->gdk_window(), GDK_WINDOW_S
 bool Shell::is_resizable() { return gtk_window_get_resizable(GTK_WINDOW(m_impl->window)); }
 bool Shell::is_visible() { return gtk_widget_get_visible(m_impl->window); }
 
+bool Shell::has_window() { return m_impl->window != nullptr; }
+
 void Shell::show()
 {
+    if (!m_impl->window)
+        return;
     gtk_widget_show(m_impl->window);
     // Mapping again must not steal the focus from the window the user works in.
     gtk_window_set_keep_above(GTK_WINDOW(m_impl->window), m_impl->always_on_top);
 }
 
-void Shell::hide() { gtk_widget_hide(m_impl->window); }
+void Shell::hide()
+{
+    if (m_impl->window)
+        gtk_widget_hide(m_impl->window);
+}
+
 void Shell::close() { gtk_window_close(GTK_WINDOW(m_impl->window)); }
 void Shell::set_focus() { gtk_window_present(GTK_WINDOW(m_impl->window)); }
 
 void Shell::set_position(Position logical)
 {
-    gtk_window_move(GTK_WINDOW(m_impl->window), static_cast<int>(std::lround(logical.x)),
-        static_cast<int>(std::lround(logical.y)));
+    gtk_window_move(
+        GTK_WINDOW(m_impl->window), static_cast<int>(std::lround(logical.x)), static_cast<int>(std::lround(logical.y)));
 }
 
 void Shell::set_size(Size logical)
@@ -384,7 +424,8 @@ void Shell::set_size(Size logical)
 void Shell::set_always_on_top(bool on)
 {
     m_impl->always_on_top = on;
-    gtk_window_set_keep_above(GTK_WINDOW(m_impl->window), on);
+    if (m_impl->window)
+        gtk_window_set_keep_above(GTK_WINDOW(m_impl->window), on);
 }
 
 void Shell::set_ignore_cursor_events(bool ignore)
@@ -446,5 +487,55 @@ uint64_t Shell::native_handle()
     auto* w = m_impl->gdk_window();
     return w ? GDK_WINDOW_XID(w) : 0;
 }
+
+void Shell::set_menu_handler(MenuHandler handler) { m_impl->on_menu = std::move(handler); }
+
+void Shell::popup_menu(std::shared_ptr<NativeMenu> menu) { m_impl->popup(menu); }
+
+void Shell::add_tray(TrayIconState state, std::function<void()> on_left_click)
+{
+    if (m_impl->tray(state.id))
+        throw std::runtime_error("a tray icon with the id '" + state.id + "' exists");
+    auto* impl = m_impl.get();
+    auto menu_of = [impl, id = state.id] {
+        auto* tray = impl->tray(id);
+        return tray ? tray->state().menu : nullptr;
+    };
+    StatusNotifierItem::Handlers handlers {
+        .on_activate = std::move(on_left_click),
+        .on_context_menu =
+            [impl, menu_of] {
+                if (auto menu = menu_of())
+                    impl->popup(menu);
+            },
+        .on_menu_item =
+            [impl, menu_of](uint32_t tag) {
+                if (auto menu = menu_of())
+                    impl->chosen(menu, tag);
+            },
+    };
+    impl->trays.push_back(std::make_unique<StatusNotifierItem>(std::move(state), std::move(handlers)));
+}
+
+std::optional<TrayIconState> Shell::tray(std::string_view id)
+{
+    auto* tray = m_impl->tray(id);
+    return tray ? std::optional(tray->state()) : std::nullopt;
+}
+
+bool Shell::update_tray(TrayIconState state)
+{
+    auto* tray = m_impl->tray(state.id);
+    if (tray)
+        tray->update(std::move(state));
+    return tray != nullptr;
+}
+
+bool Shell::remove_tray(std::string_view id)
+{
+    return std::erase_if(m_impl->trays, [&](auto const& tray) { return tray->state().id == id; }) > 0;
+}
+
+void Shell::menus_changed() { m_impl->menus_changed(); }
 
 }
