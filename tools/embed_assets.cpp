@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         if (entry.is_regular_file())
             paths.push_back("/" + fs::relative(entry.path(), dist).generic_string());
     }
-    std::ranges::sort(paths, [](auto const& a, auto const& b) { return std::pair(rank(a), a) < std::pair(rank(b), b); });
+    std::ranges::sort(
+        paths, [](auto const& a, auto const& b) { return std::pair(rank(a), a) < std::pair(rank(b), b); });
     if (std::ranges::find(paths, "/index.html") == paths.end()) {
         std::cerr << "embed_assets: " << dist << " has no index.html\n";
         return 1;

@@ -33,15 +33,19 @@ std::optional<Window> find_window(Display* display, pid_t pid)
     unsigned long count, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, DefaultRootWindow(display), client_list, 0, 1024, False, XA_WINDOW, &type, &format,
-            &count, &after, &data) != Success || !data)
+            &count, &after, &data)
+            != Success
+        || !data)
         return std::nullopt;
     std::optional<Window> found;
     auto* windows = reinterpret_cast<Window*>(data);
     for (unsigned long i = 0; i < count && !found; ++i) {
         unsigned char* pid_data = nullptr;
         unsigned long n;
-        if (XGetWindowProperty(display, windows[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                &pid_data) == Success && pid_data) {
+        if (XGetWindowProperty(
+                display, windows[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &pid_data)
+                == Success
+            && pid_data) {
             if (n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(pid_data)) == pid)
                 found = windows[i];
             XFree(pid_data);

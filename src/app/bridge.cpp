@@ -13,7 +13,8 @@ std::string answer_error(Json const& id, std::string const& error)
 
 std::string answer_value(Json const& id, Json const& value)
 {
-    return Json { { "id", id }, { "ok", true }, { "value", value } }.dump(-1, ' ', true, Json::error_handler_t::replace);
+    return Json { { "id", id }, { "ok", true }, { "value", value } }.dump(
+        -1, ' ', true, Json::error_handler_t::replace);
 }
 
 }

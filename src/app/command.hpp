@@ -17,7 +17,7 @@ enum class ArgType {
     Integer,
     Boolean,
     String,
-    Bytes,   // array of integers 0..255
+    Bytes, // array of integers 0..255
     Strings, // array of strings
     Any,
 };

@@ -1,6 +1,5 @@
 #include "tray/tray_menu.hpp"
 
-
 namespace mipo {
 
 namespace {

@@ -30,7 +30,10 @@ struct RecordingBridge {
     }
 
     Json call(std::string const& request) { return Json::parse(bridge.handle(request)); }
-    Json call_cmd(std::string const& cmd) { return call(Json { { "id", 7 }, { "cmd", cmd }, { "args", Json::object() } }.dump()); }
+    Json call_cmd(std::string const& cmd)
+    {
+        return call(Json { { "id", 7 }, { "cmd", cmd }, { "args", Json::object() } }.dump());
+    }
 };
 
 TEST(Bridge, DispatchesOnlyExactNamesOnTheAccessList)
@@ -100,8 +103,8 @@ TEST(Bridge, AccessListCoversEveryFamily)
 TEST(Bridge, MalformedRequestsAreRefusedWithoutRunningAnything)
 {
     for (std::string request : { "", "{", "[]", "null", "\"quit_app\"", R"({"cmd":"quit_app"})",
-             R"({"id":"1","cmd":"quit_app"})", R"({"id":1.5,"cmd":"quit_app"})", R"({"id":1})",
-             R"({"id":1,"cmd":5})", R"({"id":1,"cmd":"quit_app","args":[]})" }) {
+             R"({"id":"1","cmd":"quit_app"})", R"({"id":1.5,"cmd":"quit_app"})", R"({"id":1})", R"({"id":1,"cmd":5})",
+             R"({"id":1,"cmd":"quit_app","args":[]})" }) {
         RecordingBridge r;
         Json answer = r.call(request);
         EXPECT_EQ(answer["ok"], false) << request;
@@ -121,9 +124,11 @@ TEST(Bridge, ChecksArgumentTypesBeforeRunning)
 {
     int runs = 0;
     CommandTable table;
-    table["window.set_position"] = { { { "x", ArgType::Number }, { "y", ArgType::Number }, { "label", ArgType::String, true } },
-        [&](Json const&) { return Json(++runs); } };
-    table["image.new"] = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer } }, [&](Json const&) { return Json(++runs); } };
+    table["window.set_position"]
+        = { { { "x", ArgType::Number }, { "y", ArgType::Number }, { "label", ArgType::String, true } },
+              [&](Json const&) { return Json(++runs); } };
+    table["image.new"]
+        = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer } }, [&](Json const&) { return Json(++runs); } };
     table["path.join"] = { { { "paths", ArgType::Strings } }, [&](Json const&) { return Json(++runs); } };
     Bridge bridge { std::move(table) };
     auto call = [&](std::string cmd, Json args) {

@@ -43,7 +43,8 @@ TEST(ForegroundApp, AnswerHasNameThenIconAddress)
 {
     EXPECT_EQ(foreground_answer("C:\\a\\my.tool.exe", "iVBOR").dump(),
         R"({"name":"my.tool","iconDataUrl":"data:image/png;base64,iVBOR"})");
-    EXPECT_EQ(foreground_answer("/usr/bin/x", "data:image/png;base64,AAAA")["iconDataUrl"], "data:image/png;base64,AAAA");
+    EXPECT_EQ(
+        foreground_answer("/usr/bin/x", "data:image/png;base64,AAAA")["iconDataUrl"], "data:image/png;base64,AAAA");
 }
 
 TEST(ExternalUrl, OnlyAbsoluteWebAddressesPass)

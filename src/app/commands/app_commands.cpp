@@ -20,11 +20,11 @@ void add_app_commands(CommandTable& table, CommandContext& context)
     constant("app.bundle_type", nullptr);
     constant("app.supports_multiple_windows", true);
 
-    table["app.default_window_icon"] = { {}, [&context](Json const&) {
-                                            Image icon { icon_side, icon_side,
-                                                { context.config.icon.begin(), context.config.icon.end() } };
-                                            return Json(context.resources.add(std::move(icon)));
-                                        } };
+    table["app.default_window_icon"]
+        = { {}, [&context](Json const&) {
+               Image icon { icon_side, icon_side, { context.config.icon.begin(), context.config.icon.end() } };
+               return Json(context.resources.add(std::move(icon)));
+           } };
 
     // The shell raises no application events on desktop systems, so a listener only needs an id
     // that can be removed again.

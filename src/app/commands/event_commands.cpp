@@ -16,9 +16,8 @@ void add_event_commands(CommandTable& table, CommandContext& context)
     };
     table["event.emit"] = { { { "event", ArgType::String }, { "payload", ArgType::Any, true } }, emit };
     // There is one window, so an event for a target reaches the same listeners.
-    table["event.emit_to"] = { { { "target", ArgType::String }, { "event", ArgType::String },
-                                   { "payload", ArgType::Any, true } },
-        emit };
+    table["event.emit_to"]
+        = { { { "target", ArgType::String }, { "event", ArgType::String }, { "payload", ArgType::Any, true } }, emit };
     table["event.listen"] = { { { "event", ArgType::String } },
         [&events](Json const& args) { return Json(events.listen(args["event"].get<std::string>())); } };
     table["event.unlisten"] = { { { "id", ArgType::Integer } }, [&events](Json const& args) {

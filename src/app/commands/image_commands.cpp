@@ -37,14 +37,16 @@ uint32_t add_decoded(ResourceTable& resources, std::span<const uint8_t> bytes)
 void add_image_commands(CommandTable& table, CommandContext& context)
 {
     ResourceTable& resources = context.resources;
-    table["image.new"] = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer }, { "height", ArgType::Integer } },
-        [&resources](Json const& args) {
-            auto width = args["width"].get<long long>(), height = args["height"].get<long long>();
-            auto rgba = bytes_of(args["rgba"]);
-            if (width <= 0 || height <= 0 || static_cast<size_t>(width * height * 4) != rgba.size())
-                throw CommandError("the pixels do not match the size");
-            return Json(resources.add({ static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(rgba) }));
-        } };
+    table["image.new"]
+        = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer }, { "height", ArgType::Integer } },
+              [&resources](Json const& args) {
+                  auto width = args["width"].get<long long>(), height = args["height"].get<long long>();
+                  auto rgba = bytes_of(args["rgba"]);
+                  if (width <= 0 || height <= 0 || static_cast<size_t>(width * height * 4) != rgba.size())
+                      throw CommandError("the pixels do not match the size");
+                  return Json(
+                      resources.add({ static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(rgba) }));
+              } };
     table["image.from_bytes"] = { { { "bytes", ArgType::Bytes } },
         [&resources](Json const& args) { return Json(add_decoded(resources, bytes_of(args["bytes"]))); } };
     table["image.from_path"] = { { { "path", ArgType::String } }, [&resources](Json const& args) {

@@ -29,8 +29,8 @@ void add_path_commands(CommandTable& table, CommandContext& context)
     auto const path = ArgSpec { "path", ArgType::String };
     auto arg = [](Json const& args) { return fs::path(args["path"].get<std::string>()); };
 
-    table["path.resolve_directory"] = { { { "directory", ArgType::String } },
-        [&config](Json const& args) { return text(folder(args, config)); } };
+    table["path.resolve_directory"]
+        = { { { "directory", ArgType::String } }, [&config](Json const& args) { return text(folder(args, config)); } };
     table["path.resolve"] = { { { "directory", ArgType::String }, path },
         [&config, arg](Json const& args) { return text(folder(args, config) / arg(args)); } };
     table["path.normalize"] = { { path }, [arg](Json const& args) { return text(arg(args)); } };
@@ -47,13 +47,14 @@ void add_path_commands(CommandTable& table, CommandContext& context)
                                      throw CommandError("the path has no extension");
                                  return Json(ext.substr(1));
                              } };
-    table["path.basename"] = { { path, { "ext", ArgType::String, true } }, [arg](Json const& args) {
-                                  auto name = arg(args).filename().generic_string();
-                                  auto ext = args.contains("ext") && args["ext"].is_string() ? args["ext"].get<std::string>() : std::string();
-                                  if (!ext.empty() && name.size() > ext.size() && name.ends_with(ext))
-                                      name.resize(name.size() - ext.size());
-                                  return Json(name);
-                              } };
+    table["path.basename"] = { { path, { "ext", ArgType::String, true } },
+        [arg](Json const& args) {
+            auto name = arg(args).filename().generic_string();
+            auto ext = args.contains("ext") && args["ext"].is_string() ? args["ext"].get<std::string>() : std::string();
+            if (!ext.empty() && name.size() > ext.size() && name.ends_with(ext))
+                name.resize(name.size() - ext.size());
+            return Json(name);
+        } };
     table["path.is_absolute"] = { { path }, [arg](Json const& args) { return Json(arg(args).is_absolute()); } };
 }
 

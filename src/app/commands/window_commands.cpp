@@ -22,11 +22,7 @@ Json to_json(std::vector<Monitor> const& list)
     return out;
 }
 Json to_json(std::optional<std::string> const& s) { return s ? Json(*s) : Json(); }
-template<typename T>
-Json to_json(T const& value)
-{
-    return Json(value);
-}
+template <typename T> Json to_json(T const& value) { return Json(value); }
 
 // Every window operation names its window; there is one, "main", and it is the default.
 void check_label(Json const& args, Config const& config)
@@ -83,21 +79,20 @@ void add_window_commands(CommandTable& table, CommandContext& context)
     for (auto name : { "window.is_closable", "window.is_maximizable", "window.is_minimizable" })
         query(name, [](Shell&) { return true; });
 
-    table["window.monitor_from_point"] = { { label, { "x", ArgType::Number }, { "y", ArgType::Number } },
-        [&shell, &config](Json const& args) {
-            check_label(args, config);
-            double x = args["x"], y = args["y"];
-            for (auto const& m : shell.monitors()) {
-                if (x >= m.position.x && x < m.position.x + m.size.width && y >= m.position.y
-                    && y < m.position.y + m.size.height)
-                    return to_json(m);
-            }
-            return Json();
-        } };
+    table["window.monitor_from_point"]
+        = { { label, { "x", ArgType::Number }, { "y", ArgType::Number } }, [&shell, &config](Json const& args) {
+               check_label(args, config);
+               double x = args["x"], y = args["y"];
+               for (auto const& m : shell.monitors()) {
+                   if (x >= m.position.x && x < m.position.x + m.size.width && y >= m.position.y
+                       && y < m.position.y + m.size.height)
+                       return to_json(m);
+               }
+               return Json();
+           } };
     for (auto name : { "window.activity_name", "window.scene_identifier" }) {
-        table[name] = { { label }, [](Json const&) -> Json {
-                           throw CommandError("only available on mobile systems");
-                       } };
+        table[name]
+            = { { label }, [](Json const&) -> Json { throw CommandError("only available on mobile systems"); } };
     }
 
     action("window.show", {}, [](Shell& s, Json const&) { s.show(); });
@@ -106,8 +101,9 @@ void add_window_commands(CommandTable& table, CommandContext& context)
     action("window.set_focus", {}, [](Shell& s, Json const&) { s.set_focus(); });
     action("window.start_dragging", {}, [](Shell& s, Json const&) { s.start_dragging(); });
     action("window.toggle_maximize", {}, [](Shell& s, Json const&) { s.toggle_maximize(); });
-    action("window.set_position", { { "x", ArgType::Number }, { "y", ArgType::Number } },
-        [](Shell& s, Json const& a) { s.set_position({ a["x"], a["y"] }); });
+    action("window.set_position", { { "x", ArgType::Number }, { "y", ArgType::Number } }, [](Shell& s, Json const& a) {
+        s.set_position({ a["x"], a["y"] });
+    });
     action("window.set_size", { { "width", ArgType::Number }, { "height", ArgType::Number } },
         [](Shell& s, Json const& a) {
             double width = a["width"], height = a["height"];
