@@ -4,7 +4,9 @@ import { setTimeout as sleep } from "node:timers/promises";
 import path from "node:path";
 
 export const root = path.resolve(import.meta.dirname, "../..");
-export const program = path.join(root, "build/zindra-mipo");
+// MIPO_BUILD_DIR points the tests at another build tree, MIPO_PROGRAM at another program.
+export const buildDir = process.env.MIPO_BUILD_DIR ?? path.join(root, "build");
+export const program = process.env.MIPO_PROGRAM ?? path.join(buildDir, "zindra-mipo");
 
 export function x(cmd, ...args) {
   return execFileSync(cmd, args, { encoding: "utf8" }).trim();

@@ -39,6 +39,7 @@ struct Shell::Impl {
     bool always_on_top = false;
     Position last_position { NAN, NAN };
     MenuHandler on_menu;
+    std::optional<std::pair<int, int>> hidden_at; // where the window was when it was last hidden
     std::vector<std::unique_ptr<StatusNotifierItem>> trays;
 
     explicit Impl(Config const& c)
@@ -393,6 +394,9 @@ void Shell::show()
 {
     if (!m_impl->window)
         return;
+    // A window shown again is placed anew by the window manager unless it asks for its place.
+    if (m_impl->hidden_at && !gtk_widget_get_visible(m_impl->window))
+        gtk_window_move(GTK_WINDOW(m_impl->window), m_impl->hidden_at->first, m_impl->hidden_at->second);
     gtk_widget_show(m_impl->window);
     // Mapping again must not steal the focus from the window the user works in.
     gtk_window_set_keep_above(GTK_WINDOW(m_impl->window), m_impl->always_on_top);
@@ -400,8 +404,12 @@ void Shell::show()
 
 void Shell::hide()
 {
-    if (m_impl->window)
-        gtk_widget_hide(m_impl->window);
+    if (!m_impl->window || !gtk_widget_get_visible(m_impl->window))
+        return;
+    int x, y;
+    gtk_window_get_position(GTK_WINDOW(m_impl->window), &x, &y);
+    m_impl->hidden_at.emplace(x, y);
+    gtk_widget_hide(m_impl->window);
 }
 
 void Shell::close() { gtk_window_close(GTK_WINDOW(m_impl->window)); }
