@@ -5,8 +5,9 @@ import type { HostApi } from "../../host/host-api";
 import type { Runtime } from "../../host/runtime";
 import type { FigureInputs } from "../../presentation/figure/figure-inputs";
 import { useForegroundApp } from "../foreground-app/use-foreground-app";
+import type { MoodView } from "../mood/mood-engine";
 import { useMoodEngine, type MoodEngineHandle } from "../mood/use-mood-engine";
-import type { FrameScheduler } from "../touch/touch-reactions";
+import type { FrameScheduler, TouchView } from "../touch/touch-reactions";
 import { useTouchReactions, type TouchReactionsHandle } from "../touch/use-touch-reactions";
 import type { PetCells } from "./pet-cells";
 
@@ -17,22 +18,7 @@ export interface PetModuleDeps {
   frames: FrameScheduler;
 }
 
-export type ProducedInputs = Pick<
-  FigureInputs,
-  | "state"
-  | "sleepEyeStyle"
-  | "wakeEyePhase"
-  | "wakeReaction"
-  | "wakePeekEye"
-  | "bopping"
-  | "eyeLevel"
-  | "annoyLevel"
-  | "clickAngry"
-  | "coolingFromAngry"
-  | "calming"
-  | "calmingFrom"
-  | "foregroundApp"
->;
+export type ProducedInputs = MoodView & TouchView & Pick<FigureInputs, "foregroundApp">;
 
 export interface PetModules {
   /** The figure inputs the modules publish now. */
