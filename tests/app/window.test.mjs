@@ -1,11 +1,13 @@
 // The pet window on a real X display with a window manager and a compositor.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import {
   activeWindow,
   geometry,
   openNormalWindow,
   pixel,
+  program,
   property,
   stacking,
   startPet,
@@ -74,4 +76,10 @@ test("a system close ends the program with exit code 0", async () => {
   const { code, signal } = await exited;
   assert.equal(signal, null);
   assert.equal(code, 0);
+});
+
+test("a start-up failure ends the program with status 101 and one line on standard error", async () => {
+  const result = spawnSync(program, [], { env: { ...process.env, DISPLAY: ":9999" }, encoding: "utf8" });
+  assert.equal(result.status, 101);
+  assert.match(result.stderr, /^error while running Zindra Mipo: .+\n$/);
 });
