@@ -60,5 +60,9 @@ export async function measure(pid, seconds) {
   const after = ticksOf(members);
   let ticks = 0;
   for (const [p, t] of after) ticks += t - (before.get(p) ?? 0);
-  return { cpu: (ticks / ticksPerSecond / seconds) * 100, pss: pssMegabytes(members), processes: members.length };
+  return {
+    cpu: (ticks / ticksPerSecond / seconds) * 100,
+    pss: pssMegabytes(members),
+    processes: members.length,
+  };
 }

@@ -79,7 +79,10 @@ test("a system close ends the program with exit code 0", async () => {
 });
 
 test("a start-up failure ends the program with status 101 and one line on standard error", async () => {
-  const result = spawnSync(program, [], { env: { ...process.env, DISPLAY: ":9999" }, encoding: "utf8" });
+  const result = spawnSync(program, [], {
+    env: { ...process.env, DISPLAY: ":9999" },
+    encoding: "utf8",
+  });
   assert.equal(result.status, 101);
   assert.match(result.stderr, /^error while running Zindra Mipo: .+\n$/);
 });

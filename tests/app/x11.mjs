@@ -28,7 +28,10 @@ export async function until(probe, what, attempts = 100) {
 
 export function windowsNamed(name) {
   try {
-    return x("xdotool", "search", "--onlyvisible", "--name", `^${name}$`).split("\n").filter(Boolean).map(Number);
+    return x("xdotool", "search", "--onlyvisible", "--name", `^${name}$`)
+      .split("\n")
+      .filter(Boolean)
+      .map(Number);
   } catch {
     return [];
   }
@@ -37,7 +40,12 @@ export function windowsNamed(name) {
 export function geometry(id) {
   const info = x("xwininfo", "-id", String(id));
   const read = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
-  return { x: read("Absolute upper-left X"), y: read("Absolute upper-left Y"), width: read("Width"), height: read("Height") };
+  return {
+    x: read("Absolute upper-left X"),
+    y: read("Absolute upper-left Y"),
+    width: read("Width"),
+    height: read("Height"),
+  };
 }
 
 export function property(id, name) {
@@ -55,9 +63,13 @@ export function stacking() {
 
 // A plain application window that takes the focus, titled `title`.
 export async function openNormalWindow(title, geometryText = "300x200+100+100") {
-  const child = spawn("xmessage", ["-name", title, "-title", title, "-geometry", geometryText, title], {
-    stdio: "ignore",
-  });
+  const child = spawn(
+    "xmessage",
+    ["-name", title, "-title", title, "-geometry", geometryText, title],
+    {
+      stdio: "ignore",
+    },
+  );
   const id = await until(() => windowsNamed(title)[0], `window ${title}`);
   return { child, id };
 }
@@ -71,14 +83,20 @@ export function pixel(px, py) {
     ["-window", "root", "-crop", `1x1+${px}+${py}`, "-depth", "8", "txt:-"],
     { encoding: "utf8" },
   );
-  const [r, g, b] = text.match(/\((\d+),(\d+),(\d+)/).slice(1).map(Number);
+  const [r, g, b] = text
+    .match(/\((\d+),(\d+),(\d+)/)
+    .slice(1)
+    .map(Number);
   return [r, g, b];
 }
 
 // The visible top-level window of process `pid`.
 export function windowOf(pid) {
   try {
-    return Number(x("xdotool", "search", "--onlyvisible", "--pid", String(pid)).split("\n")[0]) || undefined;
+    return (
+      Number(x("xdotool", "search", "--onlyvisible", "--pid", String(pid)).split("\n")[0]) ||
+      undefined
+    );
   } catch {
     return undefined;
   }
@@ -86,10 +104,15 @@ export function windowOf(pid) {
 
 // Starts the pet and waits for its window.
 export async function startPet(env = {}) {
-  const child = spawn(program, [], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ...env } });
+  const child = spawn(program, [], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: { ...process.env, ...env },
+  });
   let stderr = "";
   child.stderr.on("data", (d) => (stderr += d));
-  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, stderr })));
+  const exited = new Promise((resolve) =>
+    child.on("exit", (code, signal) => resolve({ code, signal, stderr })),
+  );
   const id = await until(() => windowOf(child.pid), "the pet window");
   return { child, exited, id };
 }
