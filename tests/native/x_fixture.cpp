@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,49 @@ bool XFixture::is_viewable(Window window)
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void XFixture::move_pointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XFixture::press_key(char const* key_name)
+{
+    KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(key_name));
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+std::optional<std::array<int, 4>> XFixture::popup_menu_geometry()
+{
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<std::array<int, 4>> found;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count))
+        return found;
+    Atom popup = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom actual;
+        int format;
+        unsigned long items, rest;
+        unsigned char* data = nullptr;
+        bool is_popup = XGetWindowProperty(m_display, children[i], atom("_NET_WM_WINDOW_TYPE"), 0, 8, False, XA_ATOM,
+                            &actual, &format, &items, &rest, &data)
+                == Success
+            && data && items >= 1 && reinterpret_cast<unsigned long*>(data)[0] == popup;
+        if (data)
+            XFree(data);
+        XWindowAttributes attributes;
+        if (is_popup && XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = std::array { attributes.x, attributes.y, attributes.width, attributes.height };
+    }
+    if (children)
+        XFree(children);
+    return found;
 }
 
 bool XFixture::has_state(Window window, Atom state)

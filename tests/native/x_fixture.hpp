@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,12 @@ public:
     bool is_viewable(Window window);
     // The window manager's clients, bottom first.
     std::vector<Window> stacking();
+
+    // The pointer and the keyboard, as the user moves and types (XTest).
+    void move_pointer(int x, int y);
+    void press_key(char const* key_name);
+    // Where a shown pop-up menu window lies, if one is shown: x, y, width, height.
+    std::optional<std::array<int, 4>> popup_menu_geometry();
 
     // Returns once the window manager has handled every request sent before: it turns a state
     // of `managed` over and waits to see it turned, which it does in the order of its requests.

@@ -88,13 +88,22 @@ void show_popup_menu(std::shared_ptr<NativeMenu> const& menu, std::function<void
     }),
         nullptr);
 
-    // A bridge call carries no pointer event to anchor the menu to, so it opens at the pointer's
-    // place on the screen.
-    GdkDisplay* display = gdk_display_get_default();
+    // A bridge call carries no pointer event, so the menu opens at the pointer's place on the
+    // screen, with a stand-in for the right click that asked for it (GTK takes its pointer grab
+    // from that event).
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     GdkRectangle at { 0, 0, 1, 1 };
-    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &at.x, &at.y);
-    gtk_menu_popup_at_rect(
-        GTK_MENU(popup), gdk_get_default_root_window(), &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+    click->button.window = GDK_WINDOW(g_object_ref(root));
+    click->button.button = GDK_BUTTON_SECONDARY;
+    click->button.time = GDK_CURRENT_TIME;
+    click->button.x_root = at.x;
+    click->button.y_root = at.y;
+    gdk_event_set_device(click, pointer);
+    gtk_menu_popup_at_rect(GTK_MENU(popup), root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+    gdk_event_free(click);
 }
 
 }
