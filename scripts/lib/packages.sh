@@ -18,12 +18,14 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   nlohmann-json3-dev libbrotli-dev libgtest-dev
+  libxcb1-dev libglib2.0-dev libxtst-dev
 )
 
 # What the test layers add: a virtual display with a window manager and a compositor, tools to
 # drive and inspect windows from outside, and Chromium for the UI's browser tests.
 TEST_PACKAGES=(
   xvfb openbox picom xdotool wmctrl x11-utils imagemagick dbus-x11 chromium clang-format
+  dbus-daemon libglib2.0-bin python3-gi gir1.2-glib-2.0
 )
 
 # Node.js and npm build the UI; a machine that already has them (from any source) keeps its own.
