@@ -6,7 +6,9 @@ import readline from "node:readline";
 
 // Starts a session bus of its own and answers its address.
 export async function startBus() {
-  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
   const [line] = await once(readline.createInterface({ input: child.stdout }), "line");
   return { child, address: line.trim() };
 }
@@ -42,13 +44,36 @@ export function startTrayHost(address) {
 
 // Calls a method with gdbus and answers its reply in GVariant text.
 export function call(address, service, objectPath, method, ...args) {
-  return execFileSync("gdbus", ["call", "--session", "--dest", service, "--object-path", objectPath, "--method", method, "--", ...args], {
-    encoding: "utf8",
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-  }).trim();
+  return execFileSync(
+    "gdbus",
+    [
+      "call",
+      "--session",
+      "--dest",
+      service,
+      "--object-path",
+      objectPath,
+      "--method",
+      method,
+      "--",
+      ...args,
+    ],
+    {
+      encoding: "utf8",
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    },
+  ).trim();
 }
 
 // Whether a bus name has an owner.
 export function hasOwner(address, name) {
-  return call(address, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", name) === "(true,)";
+  return (
+    call(
+      address,
+      "org.freedesktop.DBus",
+      "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.NameHasOwner",
+      name,
+    ) === "(true,)"
+  );
 }

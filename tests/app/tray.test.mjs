@@ -12,7 +12,14 @@ const item = "org.kde.StatusNotifierItem";
 const menu = "com.canonical.dbusmenu";
 
 function property(bus, service, name) {
-  return call(bus, service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", item, name);
+  return call(
+    bus,
+    service,
+    "/StatusNotifierItem",
+    "org.freedesktop.DBus.Properties.Get",
+    item,
+    name,
+  );
 }
 
 // The menu's items as [id, label], top to bottom.
@@ -36,12 +43,18 @@ test("the tray icon shows, hides and ends the pet from its menu and shows it on 
   const { service } = await host.next("registered");
 
   assert.equal(property(bus.address, service, "Id"), "(<'zindra-mipo-tray'>,)");
-  assert.equal(property(bus.address, service, "ToolTip"), "(<('', @a(iiay) [], 'Zindra Mipo', '')>,)");
+  assert.equal(
+    property(bus.address, service, "ToolTip"),
+    "(<('', @a(iiay) [], 'Zindra Mipo', '')>,)",
+  );
   assert.equal(property(bus.address, service, "Title"), "(<''>,)");
   assert.equal(property(bus.address, service, "ItemIsMenu"), "(<false>,)");
   assert.match(property(bus.address, service, "IconPixmap"), /^\(<\[\(16, 16, \[byte /);
   const items = menuItems(bus.address, service);
-  assert.deepEqual(items.map(([, label]) => label), ["Show", "Hide", "Quit"]);
+  assert.deepEqual(
+    items.map(([, label]) => label),
+    ["Show", "Hide", "Quit"],
+  );
   const id = Object.fromEntries(items.map(([n, label]) => [label, n]));
 
   const place = geometry(pet.id);
@@ -55,7 +68,10 @@ test("the tray icon shows, hides and ends the pet from its menu and shows it on 
   await until(() => windowOf(pet.child.pid) === pet.id, "the pet to show");
   const shown = geometry(pet.id);
   assert.deepEqual([shown.x, shown.y], [place.x, place.y]);
-  await until(() => stacking().indexOf(pet.id) > stacking().indexOf(other.id), "the pet above the other window");
+  await until(
+    () => stacking().indexOf(pet.id) > stacking().indexOf(other.id),
+    "the pet above the other window",
+  );
 
   // A left click on the icon is the item's activation.
   click(bus.address, service, id.Hide);

@@ -30,8 +30,9 @@ std::optional<std::string> encode_png(Image const& image)
 {
     if (image.width == 0 || image.height == 0 || image.rgba.size() != size_t { image.width } * image.height * 4)
         return std::nullopt;
-    auto* pixbuf = gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-        static_cast<int>(image.height), static_cast<int>(image.width * 4), nullptr, nullptr);
+    auto* pixbuf
+        = gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+            static_cast<int>(image.height), static_cast<int>(image.width * 4), nullptr, nullptr);
     gchar* buffer = nullptr;
     gsize size = 0;
     bool ok = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
