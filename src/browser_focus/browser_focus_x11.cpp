@@ -40,13 +40,7 @@ bool is_minimized(XConnection& x, xcb_window_t window)
 
 // Visible as the user sees it: shown on the screen, or minimized (a window manager unmaps a
 // minimized window, but the user still has it). Withdrawn windows are neither.
-bool is_visible(XConnection& x, xcb_window_t window)
-{
-    auto* attributes = xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr);
-    bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    return viewable || is_minimized(x, window);
-}
+bool is_visible(XConnection& x, xcb_window_t window) { return x.is_viewable(window) || is_minimized(x, window); }
 
 bool is_companion_window(XConnection& x, xcb_window_t window)
 {

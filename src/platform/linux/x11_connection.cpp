@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace mipo {
 
@@ -11,7 +12,15 @@ namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T> Reply<T> reply(T* raw) { return Reply<T>(raw, &std::free); }
+// Every request asks for its error too: an error nobody asks for waits in the event queue, which
+// nothing reads on these connections, for as long as the connection lives.
+template <typename Fetch> auto reply(Fetch fetch)
+{
+    xcb_generic_error_t* error = nullptr;
+    auto* raw = fetch(&error);
+    std::free(error);
+    return Reply<std::remove_pointer_t<decltype(raw)>>(raw, &std::free);
+}
 
 }
 
@@ -37,8 +46,8 @@ xcb_atom_t XConnection::atom(std::string_view name)
     auto known = std::ranges::find(m_atoms, name, &std::pair<std::string, xcb_atom_t>::first);
     if (known != m_atoms.end())
         return known->second;
-    auto answer = reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+    auto cookie = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.data());
+    auto answer = reply([&](auto error) { return xcb_intern_atom_reply(m_connection, cookie, error); });
     xcb_atom_t value = answer ? answer->atom : xcb_atom_t { XCB_ATOM_NONE };
     if (value != XCB_ATOM_NONE)
         m_atoms.emplace_back(name, value);
@@ -47,8 +56,8 @@ xcb_atom_t XConnection::atom(std::string_view name)
 
 std::vector<uint32_t> XConnection::items(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t max_items)
 {
-    auto answer = reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, max_items), nullptr));
+    auto cookie = xcb_get_property(m_connection, 0, window, property, type, 0, max_items);
+    auto answer = reply([&](auto error) { return xcb_get_property_reply(m_connection, cookie, error); });
     if (!answer || answer->type != type || answer->format != 32)
         return {};
     auto const* data = static_cast<uint32_t const*>(xcb_get_property_value(answer.get()));
@@ -64,13 +73,20 @@ std::optional<uint32_t> XConnection::item(xcb_window_t window, xcb_atom_t proper
 std::optional<std::string> XConnection::bytes(
     xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t max_bytes)
 {
-    auto answer = reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, (max_bytes + 3) / 4), nullptr));
+    auto cookie = xcb_get_property(m_connection, 0, window, property, type, 0, (max_bytes + 3) / 4);
+    auto answer = reply([&](auto error) { return xcb_get_property_reply(m_connection, cookie, error); });
     if (!answer || answer->type == XCB_ATOM_NONE || answer->format != 8)
         return std::nullopt;
     auto const* data = static_cast<char const*>(xcb_get_property_value(answer.get()));
     auto length = std::min<uint32_t>(xcb_get_property_value_length(answer.get()), max_bytes);
     return std::string(data, length);
+}
+
+bool XConnection::is_viewable(xcb_window_t window)
+{
+    auto cookie = xcb_get_window_attributes(m_connection, window);
+    auto answer = reply([&](auto error) { return xcb_get_window_attributes_reply(m_connection, cookie, error); });
+    return answer && answer->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 void XConnection::send_root_message(xcb_window_t window, xcb_atom_t type, std::initializer_list<uint32_t> data)

@@ -34,6 +34,9 @@ public:
     // A property of bytes of the given type (XCB_ATOM_ANY for any), at most max_bytes of them.
     std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t max_bytes);
 
+    // Whether the window is mapped and shown on the screen.
+    bool is_viewable(xcb_window_t window);
+
     // Sends an EWMH client message to the root window, as pagers and taskbars do.
     void send_root_message(xcb_window_t window, xcb_atom_t type, std::initializer_list<uint32_t> data);
 
