@@ -93,7 +93,8 @@ public:
     void raise_without_activating();
     // The window's handle on this system (an X window id, an HWND), or 0 before it exists.
     uint64_t native_handle();
-    // False once the pet window is gone (closed by the system); window calls then do nothing.
+    // False once the pet window is gone (closed by the system). The calls that menus, the tray
+    // and the topmost keeper make (show, hide, always-on-top, raise) then do nothing.
     bool has_window();
 
     // Every native menu of the program, pop-up or tray, reports the id of a chosen item here.
