@@ -25,4 +25,6 @@ console.log(`idle over ${seconds} s after ${settle} s to settle, whole process t
 const pet = await row("the pet (zindra-mipo)", program, []);
 const floor = await row("bare webview, static document", bare, [staticPage]);
 const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "n/a");
-console.log(`ratio pet / static: CPU ${ratio(pet.cpu, floor.cpu)}   PSS ${ratio(pet.pss, floor.pss)}`);
+console.log(
+  `ratio pet / static: CPU ${ratio(pet.cpu, floor.cpu)}   PSS ${ratio(pet.pss, floor.pss)}`,
+);
