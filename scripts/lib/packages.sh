@@ -30,3 +30,7 @@ TEST_PACKAGES=(
 
 # Node.js and npm build the UI; a machine that already has them (from any source) keeps its own.
 command -v npm >/dev/null 2>&1 || BUILD_PACKAGES+=(nodejs npm)
+
+# What the Windows layer adds: the mingw-w64 cross compiler, GoogleTest's sources to build for
+# Windows, and Wine to run the result on a virtual display.
+WINE_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wine xvfb x11-utils)
