@@ -1,11 +1,12 @@
-// Idle cost of the pet beside a bare webview showing a static copy of its document.
-// Usage: node bench/idle/measure.mjs <zindra-mipo> <bare_webview> <static.html> [seconds]
+// Idle cost of the pet beside a bare webview showing copies of its document: one standing still
+// and one running only the figure's body loop.
+// Usage: node bench/idle/measure.mjs <zindra-mipo> <bare_webview> <static.html> <body-loop.html> [seconds]
 // Needs an X display with a compositor (bench/idle/run provides one).
 import { spawn } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
 import { measure } from "../lib/proc.mjs";
 
-const [program, bare, staticPage, secondsText] = process.argv.slice(2);
+const [program, bare, staticPage, loopPage, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText ?? 60);
 const settle = 8;
 
@@ -23,8 +24,10 @@ async function row(label, command, args) {
 
 console.log(`idle over ${seconds} s after ${settle} s to settle, whole process trees:`);
 const pet = await row("the pet (zindra-mipo)", program, []);
-const floor = await row("bare webview, static document", bare, [staticPage]);
+const still = await row("bare webview, static document", bare, [staticPage]);
+const loop = await row("bare webview, body loop only", bare, [loopPage]);
 const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "n/a");
-console.log(
-  `ratio pet / static: CPU ${ratio(pet.cpu, floor.cpu)}   PSS ${ratio(pet.pss, floor.pss)}`,
-);
+// Targets: the pet's look costs little more than its one essential loop, and its memory little
+// more than a still page.
+console.log(`ratio pet / body loop: CPU ${ratio(pet.cpu, loop.cpu)}   (target at most 1.25)`);
+console.log(`ratio pet / static:    PSS ${ratio(pet.pss, still.pss)}   (target at most 1.10)`);

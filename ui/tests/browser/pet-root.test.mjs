@@ -26,7 +26,8 @@ function assertRect(actual, expected, what) {
 }
 
 test("draws the pet at the default scale with its visible corner at the window padding", async () => {
-  const { page, frame } = await openDemo(browser, server.url);
+  // Measured at rest: with reduced motion the figure stands still instead of bobbing.
+  const { page, frame } = await openDemo(browser, server.url, { reducedMotion: true });
   const seen = await frame.evaluate(() => {
     const rect = (selector) => {
       const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();

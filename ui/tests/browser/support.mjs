@@ -1,5 +1,5 @@
-// Shared set-up of the browser tests: the built demo served from 127.0.0.1 and Debian's
-// Chromium driven headless.
+// Shared set-up of the browser tests: the built demo or look gallery served from 127.0.0.1 and
+// Debian's Chromium driven headless.
 import { createReadStream } from "node:fs";
 import { stat } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -8,6 +8,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const DEMO_ROOT = fileURLToPath(new URL("../../dist-demo/", import.meta.url));
+const GALLERY_ROOT = fileURLToPath(new URL("../../dist-gallery/", import.meta.url));
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -17,11 +18,20 @@ const TYPES = {
 };
 
 /** Serves the built demo on a free port; resolves with its base address and a close function. */
-export async function serveDemo() {
+export function serveDemo() {
+  return serve(DEMO_ROOT);
+}
+
+/** Serves the built look gallery the same way. */
+export function serveGallery() {
+  return serve(GALLERY_ROOT);
+}
+
+async function serve(root) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    const file = normalize(join(DEMO_ROOT, path.endsWith("/") ? `${path}index.html` : path));
-    const found = file.startsWith(DEMO_ROOT) && (await stat(file).catch(() => null))?.isFile();
+    const file = normalize(join(root, path.endsWith("/") ? `${path}index.html` : path));
+    const found = file.startsWith(root) && (await stat(file).catch(() => null))?.isFile();
     if (!found) {
       response.writeHead(404).end();
       return;
@@ -52,15 +62,34 @@ export function launchChromium() {
   });
 }
 
-/** Opens the demo desktop and resolves once the pet window has drawn the pet. */
-export async function openDemo(browser, url) {
+/**
+ * Opens the demo desktop and resolves once the pet window has drawn the pet. `reducedMotion`
+ * asks for the system's reduced-motion preference, under which the pet stands still at rest.
+ */
+export async function openDemo(browser, url, { reducedMotion = false } = {}) {
   const page = await browser.newPage({
     viewport: { width: 1280, height: 720 },
     deviceScaleFactor: 1,
+    reducedMotion: reducedMotion ? "reduce" : "no-preference",
   });
   await page.goto(url);
   const element = await page.waitForSelector("iframe[name=pet-window]");
   const frame = await element.contentFrame();
   await frame.waitForSelector(".pet");
   return { page, frame };
+}
+
+/**
+ * Opens the look gallery with the given query (hue, hold, scale, cases) and resolves once its
+ * cards are drawn and held. `reducedMotion` asks for the system's reduced-motion preference.
+ */
+export async function openGallery(browser, url, query = {}, { reducedMotion = false } = {}) {
+  const page = await browser.newPage({
+    viewport: { width: 1280, height: 900 },
+    deviceScaleFactor: 1,
+    reducedMotion: reducedMotion ? "reduce" : "no-preference",
+  });
+  await page.goto(`${url}?${new URLSearchParams(query)}`);
+  await page.waitForSelector("body[data-ready]");
+  return page;
 }

@@ -1,0 +1,141 @@
+// The look gallery: the real pet figure in every mood, reaction and form side by side, with a
+// hue control and a switch that holds all motion still. Used to review the look and photographed
+// by the browser tests. Query parameters preset the controls: hue, hold (ms), scale and cases
+// (a comma-separated list of case ids to show).
+import { render } from "preact";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { PET_BOX_HEIGHT, PET_BOX_WIDTH } from "../src/behaviour/layout/layout";
+import { PetFigure } from "../src/presentation/figure/pet-figure";
+import { caseInputs, GALLERY_CASES, type CaseGroup, type GalleryCase } from "./gallery-cases";
+import { holdStill } from "./hold-still";
+import "./gallery.css";
+
+const GROUPS: readonly CaseGroup[] = ["Moods", "Reactions", "Forms"];
+const DEFAULT_HOLD_MS = 1000;
+
+interface GallerySettings {
+  hue: number;
+  /** The moment at which motion is held, or null while everything runs. */
+  hold: number | null;
+  scale: number;
+  cases: readonly GalleryCase[];
+}
+
+function readSettings(search: string): GallerySettings {
+  const params = new URLSearchParams(search);
+  const number = (name: string) => {
+    const text = params.get(name);
+    const value = text === null || text === "" ? NaN : Number(text);
+    return Number.isFinite(value) ? value : null;
+  };
+  const only = params.get("cases")?.split(",");
+  return {
+    hue: number("hue") ?? 330,
+    hold: number("hold"),
+    scale: number("scale") ?? 1,
+    cases: only ? GALLERY_CASES.filter((c) => only.includes(c.id)) : GALLERY_CASES,
+  };
+}
+
+function Card({
+  galleryCase,
+  hue,
+  scale,
+}: {
+  galleryCase: GalleryCase;
+  hue: number;
+  scale: number;
+}) {
+  return (
+    <figure class="gallery__card" data-case={galleryCase.id} data-at={galleryCase.at}>
+      <div
+        class="gallery__box"
+        style={{ width: `${PET_BOX_WIDTH * scale}px`, height: `${PET_BOX_HEIGHT * scale}px` }}
+      >
+        <div class="gallery__pet" style={{ transform: `scale(${scale})` }}>
+          <PetFigure {...caseInputs(galleryCase, hue)} />
+        </div>
+      </div>
+      <figcaption>{galleryCase.title}</figcaption>
+    </figure>
+  );
+}
+
+function Gallery({ initial }: { initial: GallerySettings }) {
+  const [hue, setHue] = useState(initial.hue);
+  const [hold, setHold] = useState(initial.hold);
+  // Redrawing the cards from scratch restarts every loop and replays the one-shot reactions.
+  const [round, setRound] = useState(0);
+  const cards = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    if (cards.current && hold !== null) holdStill(cards.current, hold);
+    // Tests photograph the cards once the held moment and the letters' font are in place.
+    void document.fonts.ready.then(() => (document.body.dataset.ready = "true"));
+  }, [hold, hue, round]);
+
+  const replay = () => setRound((r) => r + 1);
+  const toggleHold = (on: boolean) => {
+    setHold(on ? DEFAULT_HOLD_MS : null);
+    if (!on) replay();
+  };
+
+  return (
+    <>
+      <header class="gallery__controls">
+        <h1>Zindra Mipo looks</h1>
+        <label>
+          Hue
+          <input
+            type="range"
+            min={0}
+            max={359}
+            value={hue}
+            onInput={(e) => setHue(Number(e.currentTarget.value))}
+          />
+          <output>{hue}</output>
+        </label>
+        <label>
+          <input
+            type="checkbox"
+            checked={hold !== null}
+            onChange={(e) => toggleHold(e.currentTarget.checked)}
+          />
+          Hold still at
+          <input
+            type="number"
+            min={0}
+            step={50}
+            value={hold ?? DEFAULT_HOLD_MS}
+            disabled={hold === null}
+            onChange={(e) => setHold(Number(e.currentTarget.value))}
+          />
+          ms
+        </label>
+        <button type="button" onClick={replay}>
+          Play again
+        </button>
+      </header>
+      <main class="gallery__cards" key={round} ref={cards}>
+        {GROUPS.map((group) => {
+          const cases = initial.cases.filter((c) => c.group === group);
+          return (
+            cases.length > 0 && (
+              <section key={group}>
+                <h2>{group}</h2>
+                <div class="gallery__grid">
+                  {cases.map((c) => (
+                    <Card key={c.id} galleryCase={c} hue={hue} scale={initial.scale} />
+                  ))}
+                </div>
+              </section>
+            )
+          );
+        })}
+      </main>
+    </>
+  );
+}
+
+const container = document.getElementById("gallery");
+if (container) render(<Gallery initial={readSettings(location.search)} />, container);
