@@ -105,6 +105,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup_bench: no X display\n");
         return 1;
     }
+    // Windows come and go while the client list is read; a vanished one just does not match.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         double ms = one_start(display, argv[1]);
