@@ -7,8 +7,8 @@ import { mkdirSync, readFileSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, before, test } from "node:test";
-import { launchChromium, openGallery, serveGallery } from "./support.mjs";
+import { test } from "node:test";
+import { galleryForThisFile, openGallery } from "./support.mjs";
 
 const BASELINES = fileURLToPath(new URL("./baselines/", import.meta.url));
 const UPDATE = process.env.UPDATE_BASELINES === "1";
@@ -16,18 +16,7 @@ const UPDATE = process.env.UPDATE_BASELINES === "1";
 const CHANNEL_TOLERANCE = 16;
 const PIXEL_TOLERANCE = 12;
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveGallery();
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const gallery = galleryForThisFile();
 
 // Runs in the page: decodes both images and counts the pixels that differ by more than the
 // channel tolerance in any channel; -1 when the sizes differ.
@@ -55,7 +44,7 @@ async function differingPixels([actual, expected, tolerance]) {
 }
 
 test("every mood, reaction and form looks as its baseline", async (t) => {
-  const page = await openGallery(browser, server.url, { hold: 1000 });
+  const page = await openGallery(gallery.browser, gallery.server.url, { hold: 1000 });
   const ids = await page.$$eval(".gallery__card", (cards) => cards.map((c) => c.dataset.case));
   assert.ok(ids.length > 30, "the gallery shows its cases");
   mkdirSync(BASELINES, { recursive: true });

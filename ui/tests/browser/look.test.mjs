@@ -3,21 +3,10 @@
 // style values are written as authored; the browser turns them into its computed form, so
 // "#1a2a36" matches "rgb(26, 42, 54)" and "rotate(-14deg)" its matrix.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launchChromium, openGallery, serveGallery } from "./support.mjs";
+import { test } from "node:test";
+import { galleryForThisFile, openGallery } from "./support.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveGallery();
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const gallery = galleryForThisFile();
 
 const gradient = (h) =>
   `linear-gradient(160deg, hsl(${h} 100% 82%) 0%, hsl(${h} 100% 77%) 45%, hsl(${h} 85% 64%) 100%)`;
@@ -440,7 +429,7 @@ for (const row of ROWS) {
   test(row.name, async () => {
     const query = { cases: row.case, hue: row.hue ?? 330 };
     if (row.hold !== undefined) query.hold = row.hold;
-    const page = await openGallery(browser, server.url, query, {
+    const page = await openGallery(gallery.browser, gallery.server.url, query, {
       reducedMotion: row.reducedMotion,
     });
     const { seen, layers } = await page.evaluate(measure, { expect: row.expect, hits: row.hits });

@@ -5,6 +5,7 @@ import { stat } from "node:fs/promises";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const DEMO_ROOT = fileURLToPath(new URL("../../dist-demo/", import.meta.url));
@@ -92,4 +93,21 @@ export async function openGallery(browser, url, query = {}, { reducedMotion = fa
   await page.goto(`${url}?${new URLSearchParams(query)}`);
   await page.waitForSelector("body[data-ready]");
   return page;
+}
+
+/**
+ * Serves the gallery and starts Chromium once for the tests of one file, closing both when the
+ * file's tests end. The returned object holds `server` and `browser` once the tests run.
+ */
+export function galleryForThisFile() {
+  const shared = {};
+  before(async () => {
+    shared.server = await serveGallery();
+    shared.browser = await launchChromium();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
