@@ -1,11 +1,9 @@
 // Zindra Mipo: a small pet that lives in a transparent window over the desktop.
-#include "app/bridge.hpp"
 #include "app/commands/commands.hpp"
-#include "app/config.hpp"
-#include "app/events.hpp"
-#include "app/resources.hpp"
 #include "app/startup.hpp"
-#include "platform/shell.hpp"
+#include "core/bridge.hpp"
+#include "core/config.hpp"
+#include "shell/shell.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -49,10 +47,8 @@ int main(int argc, char** argv)
     }
 
     try {
-        mipo::Shell shell(*config);
-        mipo::ResourceTable resources;
-        mipo::EventHub events;
-        mipo::CommandContext context { shell, *config, resources, events };
+        mipo::Shell shell(mipo::make_shell_backend(*config));
+        mipo::CommandContext context { shell, *config };
         mipo::Bridge bridge(mipo::make_commands(context));
         shell.set_request_handler([&bridge](std::string_view request) { return bridge.handle(request); });
         return shell.run([&shell] { mipo::run_startup_hook(shell); });

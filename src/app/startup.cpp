@@ -1,7 +1,7 @@
 #include "app/startup.hpp"
 
-#include "app/app_handle.hpp"
-#include "app/reassert_topmost.hpp"
+#include "shell/app_handle.hpp"
+#include "topmost/reassert_topmost.hpp"
 #include "topmost/topmost_keeper.hpp"
 #include "tray/tray.hpp"
 

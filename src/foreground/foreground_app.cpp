@@ -1,6 +1,6 @@
 #include "foreground/foreground_app.hpp"
 
-#include "app/identity.hpp"
+#include "core/identity.hpp"
 
 #include <algorithm>
 

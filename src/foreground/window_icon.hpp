@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/image_codec.hpp"
+#include "core/image.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // The topmost keeper's thread on Windows: a WinEvent hook for foreground changes and the message
 // loop that delivers them.
-#include "topmost/topmost_keeper_win32.hpp"
+#include "topmost/topmost_keeper.hpp"
 
 #include "platform/win32/system_callback.hpp"
 

@@ -2,21 +2,19 @@
 // the root window's _NET_ACTIVE_WINDOW, and the thread hears it on a connection of its own.
 #include "topmost/topmost_keeper.hpp"
 
-#include "app/app_handle.hpp"
 #include "platform/linux/x11_connection.hpp"
-#include "platform/shell.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
+#include <memory>
 
 namespace mipo {
 
 namespace {
 
-void watch_active_window()
+void watch_active_window(ForegroundChangePoster const& post_change)
 {
     XConnection x;
     if (!x.ok())
@@ -37,29 +35,32 @@ void watch_active_window()
         // Nothing active, or one of the program's own windows (the pet after a click): nothing to do.
         if (!window || *window == XCB_WINDOW_NONE || x.item(*window, pid, XCB_ATOM_CARDINAL) == own_pid)
             continue;
-        // Window work belongs to the main thread; the task is dropped when the loop has ended.
-        if (Shell* shell = app_handle())
-            shell->post([handle = uint64_t { *window }] { on_foreground_change(handle); });
+        post_change(*window);
     }
 }
 
 }
 
-void start_foreground_hook()
+bool start_foreground_thread(ForegroundChangePoster post_change)
 {
+    auto* poster = new ForegroundChangePoster(std::move(post_change));
     pthread_t thread;
     int failed = pthread_create(
         &thread, nullptr,
-        [](void*) -> void* {
+        [](void* data) -> void* {
+            std::unique_ptr<ForegroundChangePoster> post_change(static_cast<ForegroundChangePoster*>(data));
             pthread_setname_np(pthread_self(), "mipo-topmost");
-            watch_active_window();
+            watch_active_window(*post_change);
             return nullptr;
         },
-        nullptr);
-    if (failed)
-        throw std::runtime_error("failed to start topmost foreground hook");
+        poster);
+    if (failed) {
+        delete poster;
+        return false;
+    }
     // Nobody waits for the keeper: it ends with the process.
     pthread_detach(thread);
+    return true;
 }
 
 }

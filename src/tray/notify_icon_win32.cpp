@@ -3,7 +3,7 @@
 #include "platform/win32/system_callback.hpp"
 #include "platform/win32/system_message.hpp"
 #include "platform/win32/utf16.hpp"
-#include "tray/popup_menu_win32.hpp"
+#include "shell/popup_menu_win32.hpp"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray/tray_icon.hpp"
+#include "core/tray_icon.hpp"
 
 #include <windows.h>
 

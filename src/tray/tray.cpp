@@ -1,10 +1,12 @@
 #include "tray/tray.hpp"
 
-#include "app/config.hpp"
-#include "app/identity.hpp"
-#include "platform/shell.hpp"
+#include "core/config.hpp"
+#include "core/identity.hpp"
+#include "shell/shell.hpp"
 #include "tray/tray_actions.hpp"
 #include "tray/tray_menu.hpp"
+
+#include <stdexcept>
 
 namespace mipo {
 
@@ -28,7 +30,7 @@ void build_tray(Shell& shell)
 
     shell.set_menu_handler([&shell](std::string_view item_id) { perform(shell, menu_action(item_id)); });
     auto icon = application_icon();
-    shell.add_tray(
+    bool added = shell.add_tray(
         TrayIconState {
             .id = std::string(tray_id),
             .icon = Image { icon_side, icon_side, { icon.begin(), icon.end() } },
@@ -39,6 +41,8 @@ void build_tray(Shell& shell)
             .visible = true,
         },
         [&shell] { perform(shell, MenuAction::Show); });
+    if (!added)
+        throw std::runtime_error("a tray icon with the id '" + std::string(tray_id) + "' exists");
 }
 
 }

@@ -1,7 +1,7 @@
 #include "tray/tray_actions.hpp"
 
-#include "app/reassert_topmost.hpp"
-#include "platform/shell.hpp"
+#include "shell/shell.hpp"
+#include "topmost/reassert_topmost.hpp"
 
 namespace mipo {
 

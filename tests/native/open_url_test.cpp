@@ -1,8 +1,8 @@
 // open_external_url with the desktop's default handler of web addresses: a stand-in browser that
 // records the arguments it is started with.
-#include "app/command.hpp"
-#include "app/open_url.hpp"
+#include "core/command.hpp"
 #include "native_environment.hpp"
+#include "open_url/open_url.hpp"
 #include "x_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,9 @@
 // The menu and tray families of the bridge on the real shell: pop-up menus shown by GTK at the
 // pointer and chosen from with the keyboard, and tray icons published on the session bus.
-#include "app/bridge.hpp"
 #include "app/commands/commands.hpp"
-#include "app/config.hpp"
-#include "app/events.hpp"
-#include "app/resources.hpp"
-#include "platform/shell.hpp"
+#include "core/bridge.hpp"
+#include "core/config.hpp"
+#include "shell/shell.hpp"
 #include "x_fixture.hpp"
 
 #include <gio/gio.h>
@@ -22,10 +20,8 @@ namespace {
 // The shell and its bridge as the program builds them; the run loop is turned by hand.
 struct ShellWithBridge {
     Config config = build_config(embedded_assets(), application_icon());
-    Shell shell { config };
-    ResourceTable resources;
-    EventHub events;
-    CommandContext context { shell, config, resources, events };
+    Shell shell { make_shell_backend(config) };
+    CommandContext context { shell, config };
     Bridge bridge { make_commands(context) };
     std::vector<std::string> chosen;
 

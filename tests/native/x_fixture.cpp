@@ -45,7 +45,7 @@ XFixture::~XFixture()
     XCloseDisplay(m_display);
 }
 
-Window XFixture::open(WindowSpec const& spec)
+Window XFixture::open(WindowOptions const& spec)
 {
     Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 100 + 30 * m_windows.size(),
         100 + 20 * m_windows.size(), 240, 160, 0, 0, 0xffffff);

@@ -28,7 +28,7 @@ public:
     bool ready() const { return m_display && m_has_window_manager; }
     Display* display() const { return m_display; }
 
-    struct WindowSpec {
+    struct WindowOptions {
         std::string title;
         std::string class_name = "MipoTest";
         long pid = 0; // _NET_WM_PID, none when 0
@@ -37,7 +37,7 @@ public:
         Window transient_for = 0; // a dialog of this window
     };
     // Creates the window and, when mapped, waits until the window manager shows it.
-    Window open(WindowSpec const& spec);
+    Window open(WindowOptions const& spec);
     void close(Window window);
 
     void activate(Window window);

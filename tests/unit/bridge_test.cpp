@@ -1,5 +1,5 @@
-#include "app/access_list.hpp"
-#include "app/bridge.hpp"
+#include "core/access_list.hpp"
+#include "core/bridge.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The native menus' model: items read from the bridge, ids unique within a menu, positions,
 // check marks turned over by a choice, accelerators, and the revision tray menus follow.
-#include "app/command.hpp"
-#include "tray/native_menu.hpp"
+#include "core/command.hpp"
+#include "core/native_menu.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The rules the native commands share on every system: naming the application in front,
 // checking addresses for the browser, recognising the companion site's browser window, and the
 // tray menu.
-#include "app/external_url.hpp"
 #include "browser_focus/companion_window.hpp"
 #include "foreground/foreground_app.hpp"
+#include "open_url/external_url.hpp"
 #include "tray/tray_menu.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Opening addresses: nothing but a web address ever reaches the system's handler, which would
 // start programs and open files as readily as web pages.
-#include "app/command.hpp"
-#include "app/open_url.hpp"
+#include "core/command.hpp"
+#include "open_url/open_url.hpp"
 
 #include "platform/win32/system_message.hpp"
 #include "test_windows.hpp"

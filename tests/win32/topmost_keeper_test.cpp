@@ -1,8 +1,8 @@
 // The topmost keeper with a real foreground change of another process: the change reaches the
 // main thread as one task, and the task puts the pet back above another always-on-top window
 // without taking the focus from the program the user switched to.
-#include "platform/win32/reassert_topmost_win32.hpp"
-#include "topmost/topmost_keeper_win32.hpp"
+#include "topmost/reassert_topmost_win32.hpp"
+#include "topmost/topmost_keeper.hpp"
 
 #include "test_windows.hpp"
 

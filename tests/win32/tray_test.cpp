@@ -2,8 +2,8 @@
 // sends it; the menu is operated from the keyboard, as a user without a mouse would.
 #include "tray/notify_icon_win32.hpp"
 
-#include "app/config.hpp"
-#include "app/identity.hpp"
+#include "core/config.hpp"
+#include "core/identity.hpp"
 #include "test_windows.hpp"
 #include "tray/tray_menu.hpp"
 

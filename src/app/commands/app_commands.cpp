@@ -1,6 +1,6 @@
 #include "app/commands/commands.hpp"
-#include "app/config.hpp"
-#include "app/resources.hpp"
+#include "core/config.hpp"
+#include "shell/shell.hpp"
 
 #include <set>
 
@@ -23,7 +23,7 @@ void add_app_commands(CommandTable& table, CommandContext& context)
     table["app.default_window_icon"]
         = { {}, [&context](Json const&) {
                Image icon { icon_side, icon_side, { context.config.icon.begin(), context.config.icon.end() } };
-               return Json(context.resources.add(std::move(icon)));
+               return Json(hold(context.shell.resources(), std::move(icon)));
            } };
 
     // The shell raises no application events on desktop systems, so a listener only needs an id

@@ -1,5 +1,4 @@
 #include "app/commands/commands.hpp"
-#include "tray/native_menu.hpp"
 
 namespace mipo {
 
@@ -13,10 +12,40 @@ CommandTable make_commands(CommandContext& context)
     add_image_commands(table, context);
     add_path_commands(table, context);
     add_webview_commands(table, context);
-    auto menus = std::make_shared<MenuTable>();
-    add_menu_commands(table, context, menus);
-    add_tray_commands(table, context, menus);
+    add_menu_commands(table, context);
+    add_tray_commands(table, context);
+    add_resource_commands(table, context);
     return table;
+}
+
+uint32_t resource_id(Json const& id)
+{
+    // Ids are handed out from 1 up and fit 32 bits; anything else names nothing.
+    auto value = id.get<long long>();
+    if (value <= 0 || value > UINT32_MAX)
+        throw CommandError("no resource with the id " + id.dump());
+    return static_cast<uint32_t>(value);
+}
+
+Image const& image_arg(ResourceTable const& resources, Json const& id)
+{
+    if (auto const* image = resources.image(resource_id(id)))
+        return *image;
+    throw CommandError("no image with the id " + id.dump());
+}
+
+std::shared_ptr<NativeMenu> menu_arg(ResourceTable const& resources, Json const& id)
+{
+    if (auto menu = resources.menu(resource_id(id)))
+        return menu;
+    throw CommandError("no menu with the id " + id.dump());
+}
+
+uint32_t hold(ResourceTable& resources, Resource resource)
+{
+    if (auto id = resources.add(std::move(resource)))
+        return *id;
+    throw CommandError("too many resources are open");
 }
 
 }

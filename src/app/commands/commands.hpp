@@ -1,22 +1,16 @@
 #pragma once
 
-#include "app/command.hpp"
-
-#include <memory>
+#include "core/command.hpp"
+#include "shell/resource_table.hpp"
 
 namespace mipo {
 
 class Shell;
-class EventHub;
-class ResourceTable;
-class MenuTable;
 struct Config;
 
 struct CommandContext {
     Shell& shell;
     Config const& config;
-    ResourceTable& resources;
-    EventHub& events;
 };
 
 // Every command the pet window can reach, by family.
@@ -29,8 +23,18 @@ void add_event_commands(CommandTable& table, CommandContext& context);
 void add_image_commands(CommandTable& table, CommandContext& context);
 void add_path_commands(CommandTable& table, CommandContext& context);
 void add_webview_commands(CommandTable& table, CommandContext& context);
-// Menus and tray icons share the table of the menus the UI made.
-void add_menu_commands(CommandTable& table, CommandContext& context, std::shared_ptr<MenuTable> menus);
-void add_tray_commands(CommandTable& table, CommandContext& context, std::shared_ptr<MenuTable> menus);
+void add_menu_commands(CommandTable& table, CommandContext& context);
+void add_tray_commands(CommandTable& table, CommandContext& context);
+void add_resource_commands(CommandTable& table, CommandContext& context);
+
+// The id of a resource as the page gives it; throws CommandError for one that can name nothing.
+uint32_t resource_id(Json const& id);
+// The resources a command reads by the id the page holds them by: each throws CommandError
+// when the id names nothing, or something of another kind.
+Image const& image_arg(ResourceTable const& resources, Json const& id);
+std::shared_ptr<NativeMenu> menu_arg(ResourceTable const& resources, Json const& id);
+// Holds a new resource for the page and answers its id; throws CommandError when the page
+// already holds as many as the table takes.
+uint32_t hold(ResourceTable& resources, Resource resource);
 
 }

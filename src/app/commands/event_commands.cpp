@@ -1,13 +1,12 @@
 #include "app/commands/commands.hpp"
-#include "app/events.hpp"
-#include "platform/shell.hpp"
+#include "shell/shell.hpp"
 
 namespace mipo {
 
 void add_event_commands(CommandTable& table, CommandContext& context)
 {
     Shell& shell = context.shell;
-    EventHub& events = context.events;
+    EventHub& events = shell.events();
     auto emit = [&shell, &events](Json const& args) {
         auto const& event = args["event"].get_ref<std::string const&>();
         if (events.is_listened(event))

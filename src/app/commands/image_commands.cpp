@@ -1,5 +1,6 @@
 #include "app/commands/commands.hpp"
-#include "app/resources.hpp"
+#include "platform/image_codec.hpp"
+#include "shell/shell.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -17,26 +18,19 @@ std::vector<uint8_t> bytes_of(Json const& array)
     return bytes;
 }
 
-Image const& image_of(ResourceTable const& resources, Json const& args)
-{
-    if (auto const* image = resources.image(args["rid"].get<uint32_t>()))
-        return *image;
-    throw CommandError("no image with that id");
-}
-
 uint32_t add_decoded(ResourceTable& resources, std::span<const uint8_t> bytes)
 {
     auto image = decode_image(bytes);
     if (!image)
         throw CommandError("not an image");
-    return resources.add(std::move(*image));
+    return hold(resources, std::move(*image));
 }
 
 }
 
 void add_image_commands(CommandTable& table, CommandContext& context)
 {
-    ResourceTable& resources = context.resources;
+    ResourceTable& resources = context.shell.resources();
     table["image.new"]
         = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer }, { "height", ArgType::Integer } },
               [&resources](Json const& args) {
@@ -44,8 +38,8 @@ void add_image_commands(CommandTable& table, CommandContext& context)
                   auto rgba = bytes_of(args["rgba"]);
                   if (width <= 0 || height <= 0 || static_cast<size_t>(width * height * 4) != rgba.size())
                       throw CommandError("the pixels do not match the size");
-                  return Json(
-                      resources.add({ static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(rgba) }));
+                  return Json(hold(resources,
+                      Image { static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(rgba) }));
               } };
     table["image.from_bytes"] = { { { "bytes", ArgType::Bytes } },
         [&resources](Json const& args) { return Json(add_decoded(resources, bytes_of(args["bytes"]))); } };
@@ -57,15 +51,11 @@ void add_image_commands(CommandTable& table, CommandContext& context)
                                     return Json(add_decoded(resources, bytes));
                                 } };
     table["image.rgba"] = { { { "rid", ArgType::Integer } },
-        [&resources](Json const& args) { return Json(image_of(resources, args).rgba); } };
+        [&resources](Json const& args) { return Json(image_arg(resources, args["rid"]).rgba); } };
     table["image.size"] = { { { "rid", ArgType::Integer } }, [&resources](Json const& args) {
-                               auto const& image = image_of(resources, args);
+                               auto const& image = image_arg(resources, args["rid"]);
                                return Json { { "width", image.width }, { "height", image.height } };
                            } };
-    table["resources.close"] = { { { "rid", ArgType::Integer } }, [&resources](Json const& args) {
-                                    resources.close(args["rid"].get<uint32_t>());
-                                    return Json();
-                                } };
 }
 
 }

@@ -1,7 +1,6 @@
 #include "app/commands/commands.hpp"
-#include "app/resources.hpp"
-#include "platform/shell.hpp"
-#include "tray/native_menu.hpp"
+#include "core/native_menu.hpp"
+#include "shell/shell.hpp"
 #include "tray/tray.hpp"
 
 namespace mipo {
@@ -26,18 +25,18 @@ size_t position_of(Json const& args, char const* name = "position")
 
 }
 
-void add_menu_commands(CommandTable& table, CommandContext& context, std::shared_ptr<MenuTable> menus)
+void add_menu_commands(CommandTable& table, CommandContext& context)
 {
     Shell& shell = context.shell;
-    ResourceTable& resources = context.resources;
-    auto const rid = ArgSpec { "rid", ArgType::Integer };
-    auto const id = ArgSpec { "id", ArgType::String };
-    auto const items = ArgSpec { "items", ArgType::Any };
-    auto menu_of = [menus](Json const& args) { return menus->at(args["rid"].get<uint32_t>()); };
+    ResourceTable& resources = shell.resources();
+    auto const rid = ArgRule { "rid", ArgType::Integer };
+    auto const id = ArgRule { "id", ArgType::String };
+    auto const items = ArgRule { "items", ArgType::Any };
+    auto menu_of = [&resources](Json const& args) { return menu_arg(resources, args["rid"]); };
     auto item_id = [](Json const& args) { return args["id"].get<std::string>(); };
 
     // A change to a menu's items: tray icons that show the menu show it anew.
-    auto change = [&](std::string name, std::vector<ArgSpec> specs, auto act) {
+    auto change = [&](std::string name, std::vector<ArgRule> specs, auto act) {
         specs.insert(specs.begin(), rid);
         table[std::move(name)] = { std::move(specs), [&shell, menu_of, act](Json const& args) {
                                       Json answer = act(*menu_of(args), args);
@@ -45,20 +44,21 @@ void add_menu_commands(CommandTable& table, CommandContext& context, std::shared
                                       return answer;
                                   } };
     };
-    auto query = [&](std::string name, std::vector<ArgSpec> specs, auto read) {
+    auto query = [&](std::string name, std::vector<ArgRule> specs, auto read) {
         specs.insert(specs.begin(), rid);
         table[std::move(name)]
             = { std::move(specs), [menu_of, read](Json const& args) { return Json(read(*menu_of(args), args)); } };
     };
 
-    table["menu.new"] = { { { "items", ArgType::Any, true } }, [menus](Json const& args) {
+    table["menu.new"] = { { { "items", ArgType::Any, true } }, [&resources](Json const& args) {
                              auto menu = std::make_shared<NativeMenu>();
                              if (args.contains("items") && !args["items"].is_null())
                                  menu->insert(0, menu_items_from_json(args["items"]));
-                             return Json(menus->add(std::move(menu)));
+                             return Json(hold(resources, std::move(menu)));
                          } };
     // The pet window has no menu bar, so the program's default menu is its tray menu.
-    table["menu.create_default"] = { {}, [menus](Json const&) { return Json(menus->add(make_tray_menu())); } };
+    table["menu.create_default"]
+        = { {}, [&resources](Json const&) { return Json(hold(resources, make_tray_menu())); } };
 
     query("menu.items", {}, [](NativeMenu const& menu, Json const&) { return items_json(menu); });
     query("menu.get", { id }, [item_id](NativeMenu const& menu, Json const& args) -> Json {
@@ -127,10 +127,7 @@ void add_menu_commands(CommandTable& table, CommandContext& context, std::shared
         [item_id, &resources](NativeMenu& menu, Json const& args) {
             std::optional<Image> icon;
             if (args.contains("icon") && !args["icon"].is_null()) {
-                auto const* image = resources.image(args["icon"].get<uint32_t>());
-                if (!image)
-                    throw CommandError("no image with that id");
-                icon = *image;
+                icon = image_arg(resources, args["icon"]);
             }
             menu.change(item_id(args), [&](NativeMenuItem& item) { item.icon = std::move(icon); });
             return Json();

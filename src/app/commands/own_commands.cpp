@@ -1,7 +1,7 @@
 #include "app/commands/commands.hpp"
-#include "app/open_url.hpp"
 #include "foreground/foreground_lookup.hpp"
-#include "platform/shell.hpp"
+#include "open_url/open_url.hpp"
+#include "shell/shell.hpp"
 
 namespace mipo {
 

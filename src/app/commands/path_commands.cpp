@@ -1,5 +1,5 @@
 #include "app/commands/commands.hpp"
-#include "app/config.hpp"
+#include "core/config.hpp"
 #include "platform/known_folders.hpp"
 
 #include <filesystem>
@@ -26,7 +26,7 @@ Json text(fs::path const& path) { return path.lexically_normal().generic_string(
 void add_path_commands(CommandTable& table, CommandContext& context)
 {
     Config const& config = context.config;
-    auto const path = ArgSpec { "path", ArgType::String };
+    auto const path = ArgRule { "path", ArgType::String };
     auto arg = [](Json const& args) { return fs::path(args["path"].get<std::string>()); };
 
     table["path.resolve_directory"]

@@ -1,57 +1,30 @@
 #include "app/commands/commands.hpp"
-#include "app/resources.hpp"
-#include "platform/shell.hpp"
-#include "tray/native_menu.hpp"
-
-#include <map>
+#include "shell/shell.hpp"
 
 namespace mipo {
 
 namespace {
 
-// The tray icons by the number the UI holds them by. An icon the program made itself gets a
-// number when the UI first asks for it by its id.
-struct TrayTable {
-    std::map<uint32_t, std::string> ids;
-    uint32_t last_rid = 0;
-
-    uint32_t rid_for(std::string const& id)
-    {
-        for (auto const& [rid, each] : ids) {
-            if (each == id)
-                return rid;
-        }
-        ids.emplace(++last_rid, id);
-        return last_rid;
-    }
-};
-
 bool given(Json const& args, char const* name) { return args.contains(name) && !args[name].is_null(); }
 
 }
 
-void add_tray_commands(CommandTable& table, CommandContext& context, std::shared_ptr<MenuTable> menus)
+void add_tray_commands(CommandTable& table, CommandContext& context)
 {
     Shell& shell = context.shell;
-    ResourceTable& resources = context.resources;
-    auto trays = std::make_shared<TrayTable>();
-    auto const rid = ArgSpec { "rid", ArgType::Integer };
+    ResourceTable& resources = shell.resources();
+    auto const rid = ArgRule { "rid", ArgType::Integer };
 
-    auto image_of = [&resources](Json const& value) {
-        auto const* image = resources.image(value.get<uint32_t>());
-        if (!image)
-            throw CommandError("no image with that id");
-        return *image;
-    };
-    auto state_of = [&shell, trays](Json const& args) {
-        auto it = trays->ids.find(args["rid"].get<uint32_t>());
-        auto state = it == trays->ids.end() ? std::nullopt : shell.tray(it->second);
+    auto image_of = [&resources](Json const& value) { return image_arg(resources, value); };
+    auto state_of = [&shell, &resources](Json const& args) {
+        auto const* handle = resources.tray(resource_id(args["rid"]));
+        auto state = handle ? shell.tray(handle->id) : std::nullopt;
         if (!state)
             throw CommandError("no tray icon with that id");
         return *state;
     };
     // Every setter reads the icon's state, changes one part and hands it back.
-    auto setter = [&](std::string name, ArgSpec value, auto set) {
+    auto setter = [&](std::string name, ArgRule value, auto set) {
         table[std::move(name)] = { { rid, value }, [&shell, state_of, set](Json const& args) {
                                       TrayIconState state = state_of(args);
                                       set(state, args);
@@ -63,44 +36,48 @@ void add_tray_commands(CommandTable& table, CommandContext& context, std::shared
     table["tray.new"] = { { { "id", ArgType::String, true }, { "icon", ArgType::Integer, true },
                               { "tooltip", ArgType::String, true }, { "title", ArgType::String, true },
                               { "menu", ArgType::Integer, true }, { "showMenuOnLeftClick", ArgType::Boolean, true } },
-        [&shell, trays, menus, image_of](Json const& args) {
+        [&shell, &resources, image_of, unnamed = std::make_shared<uint32_t>(0)](Json const& args) {
             TrayIconState state;
-            state.id
-                = given(args, "id") ? args["id"].get<std::string>() : "tray-" + std::to_string(trays->last_rid + 1);
+            state.id = given(args, "id") ? args["id"].get<std::string>() : "tray-" + std::to_string(++*unnamed);
             if (shell.tray(state.id))
                 throw CommandError("a tray icon with the id '" + state.id + "' exists");
             if (given(args, "icon"))
                 state.icon = image_of(args["icon"]);
             if (given(args, "menu"))
-                state.menu = menus->at(args["menu"].get<uint32_t>());
+                state.menu = menu_arg(resources, args["menu"]);
             state.tooltip = given(args, "tooltip") ? args["tooltip"].get<std::string>() : "";
             state.title = given(args, "title") ? args["title"].get<std::string>() : "";
             state.menu_on_left_click = given(args, "showMenuOnLeftClick") && args["showMenuOnLeftClick"].get<bool>();
+            auto handle = hold(resources, TrayHandle { state.id });
             try {
                 // The UI hears nothing from its icons: their menus act through the menu handler.
-                shell.add_tray(state, [] {});
+                shell.add_tray(std::move(state), [] {});
             } catch (std::runtime_error const& error) {
+                resources.take(handle);
                 throw CommandError(error.what());
             }
-            return Json(trays->rid_for(state.id));
+            return Json(handle);
         } };
-    table["tray.get_by_id"] = { { { "id", ArgType::String } }, [&shell, trays](Json const& args) {
+    // An icon the program made itself gets an id when the page first asks for it.
+    table["tray.get_by_id"] = { { { "id", ArgType::String } }, [&shell, &resources](Json const& args) {
                                    auto id = args["id"].get<std::string>();
-                                   return shell.tray(id) ? Json(trays->rid_for(id)) : Json();
+                                   if (!shell.tray(id))
+                                       return Json();
+                                   auto held = resources.id_of_tray(id);
+                                   return Json(held ? *held : hold(resources, TrayHandle { id }));
                                } };
-    table["tray.remove_by_id"] = { { { "id", ArgType::String } }, [&shell, trays](Json const& args) {
+    table["tray.remove_by_id"] = { { { "id", ArgType::String } }, [&shell](Json const& args) {
                                       auto id = args["id"].get<std::string>();
                                       if (!shell.remove_tray(id))
                                           throw CommandError("no tray icon with the id '" + id + "'");
-                                      std::erase_if(trays->ids, [&](auto const& entry) { return entry.second == id; });
                                       return Json();
                                   } };
 
     setter("tray.set_icon", { "icon", ArgType::Integer, true }, [image_of](TrayIconState& state, Json const& args) {
         state.icon = given(args, "icon") ? std::optional(image_of(args["icon"])) : std::nullopt;
     });
-    setter("tray.set_menu", { "menu", ArgType::Integer, true }, [menus](TrayIconState& state, Json const& args) {
-        state.menu = given(args, "menu") ? menus->at(args["menu"].get<uint32_t>()) : nullptr;
+    setter("tray.set_menu", { "menu", ArgType::Integer, true }, [&resources](TrayIconState& state, Json const& args) {
+        state.menu = given(args, "menu") ? menu_arg(resources, args["menu"]) : nullptr;
     });
     setter("tray.set_tooltip", { "tooltip", ArgType::String, true }, [](TrayIconState& state, Json const& args) {
         state.tooltip = given(args, "tooltip") ? args["tooltip"].get<std::string>() : "";

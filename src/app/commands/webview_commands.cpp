@@ -1,6 +1,6 @@
 #include "app/commands/commands.hpp"
-#include "app/config.hpp"
-#include "platform/shell.hpp"
+#include "core/config.hpp"
+#include "shell/shell.hpp"
 
 namespace mipo {
 

@@ -1,6 +1,6 @@
 #include "app/commands/commands.hpp"
-#include "app/config.hpp"
-#include "platform/shell.hpp"
+#include "core/config.hpp"
+#include "shell/shell.hpp"
 
 namespace mipo {
 
@@ -37,7 +37,7 @@ void add_window_commands(CommandTable& table, CommandContext& context)
 {
     Shell& shell = context.shell;
     Config const& config = context.config;
-    auto const label = ArgSpec { "label", ArgType::String, true };
+    auto const label = ArgRule { "label", ArgType::String, true };
 
     auto query = [&](std::string name, auto read) {
         table[std::move(name)] = { { label }, [&shell, &config, read](Json const& args) {
@@ -45,7 +45,7 @@ void add_window_commands(CommandTable& table, CommandContext& context)
                                       return to_json(read(shell));
                                   } };
     };
-    auto action = [&](std::string name, std::vector<ArgSpec> args, auto act) {
+    auto action = [&](std::string name, std::vector<ArgRule> args, auto act) {
         args.insert(args.begin(), label);
         table[std::move(name)] = { std::move(args), [&shell, &config, act](Json const& args) {
                                       check_label(args, config);
