@@ -45,6 +45,26 @@ function webview2Window() {
 
 const ok = (id: number, value: unknown) => JSON.stringify({ id, ok: true, value });
 
+/** How a promise stands once the answers already given have been handled. */
+async function outcome(promise: Promise<unknown>): Promise<string> {
+  let state = "still waiting";
+  promise.then(
+    (value) => (state = `resolved with ${String(value)}`),
+    (error: unknown) =>
+      (state = error instanceof Error ? `Error: ${error.message}` : "not an Error"),
+  );
+  for (let i = 0; i < 5; i++) await Promise.resolve();
+  return state;
+}
+
+const malformed: [string, unknown][] = [
+  ["ok that is not a boolean", { id: 1, ok: "true", value: 1 }],
+  ["no ok at all", { id: 1, value: 1 }],
+  ["a refusal without an error text", { id: 1, ok: false }],
+  ["a refusal whose error is not text", { id: 1, ok: false, error: { code: 3 } }],
+  ["the same as JSON text", JSON.stringify({ id: 1, ok: 1 })],
+];
+
 describe("createBridge", () => {
   it("prefers a page-installed transport over the native ones", async () => {
     const transport: MipoTransport = {
@@ -89,6 +109,8 @@ describe("createBridge", () => {
         "operation 'x' is not allowed",
       ],
       ["an answer that is no answer", JSON.stringify({ value: 1 }), "malformed answer"],
+      ["an answer that is not an object", "42", "malformed answer"],
+      ["a refusal without an error text", JSON.stringify({ id: 1, ok: false }), "malformed answer"],
       ["text that is not JSON", "not json", "JSON"],
     ])("rejects with an Error on %s", async (_, reply, message) => {
       const { win } = webkitWindow(() => reply);
@@ -127,6 +149,20 @@ describe("createBridge", () => {
       await expect(first).resolves.toBe(1.25);
       await expect(second).resolves.toBe(true);
       await expect(third).rejects.toThrow("hide failed");
+    });
+
+    it.each(malformed)("rejects the request that a malformed answer names: %s", async (_, data) => {
+      const { win, answer } = webview2Window();
+      const bridge = createBridge(win);
+      const named = bridge.invoke("window.scale_factor");
+      const other = bridge.invoke("window.is_visible");
+
+      answer(data);
+
+      expect(await outcome(named)).toBe("Error: malformed answer from the host");
+      expect(await outcome(other)).toBe("still waiting");
+      answer(ok(2, true));
+      expect(await outcome(other)).toBe("resolved with true");
     });
 
     it("settles each request once", async () => {

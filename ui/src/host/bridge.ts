@@ -34,30 +34,33 @@ export interface HostWindow {
   __mipoHostEvent?: (message: unknown) => void;
 }
 
-interface Answer {
-  id: number;
-  ok: boolean;
-  value?: unknown;
-  error?: unknown;
-}
+type Answer = { id: number; ok: true; value?: unknown } | { id: number; ok: false; error: string };
+
+const MALFORMED = "malformed answer from the host";
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null;
 }
 
 function isAnswer(value: unknown): value is Answer {
-  return isRecord(value) && typeof value.id === "number" && typeof value.ok === "boolean";
+  if (!isRecord(value) || typeof value.id !== "number") return false;
+  return value.ok === true || (value.ok === false && typeof value.error === "string");
 }
 
 function answerValue(answer: Answer): unknown {
   if (answer.ok) return answer.value;
-  throw new Error(String(answer.error));
+  throw new Error(answer.error);
+}
+
+/** Turns what the host sent into a value: a text is parsed as JSON, anything else is kept. */
+function parseMessage(data: unknown): unknown {
+  return typeof data === "string" ? JSON.parse(data) : data;
 }
 
 /** Parses an answer text; a text that is not a JSON answer is refused. */
 function parseAnswer(text: unknown): Answer {
-  const answer: unknown = typeof text === "string" ? JSON.parse(text) : text;
-  if (!isAnswer(answer)) throw new Error("malformed answer from the host");
+  const answer = parseMessage(text);
+  if (!isAnswer(answer)) throw new Error(MALFORMED);
   return answer;
 }
 
@@ -96,17 +99,24 @@ function createWebView2Transport(webview: WebView2, win: HostWindow): Bridge {
   let nextId = 1;
   const pending = new Map<number, { resolve(value: unknown): void; reject(error: Error): void }>();
   webview.addEventListener("message", ({ data }) => {
-    let answer: Answer;
+    let message: unknown;
     try {
-      answer = parseAnswer(data);
+      message = parseMessage(data);
     } catch {
-      return; // An answer that cannot be read cannot be matched to its request either.
+      return; // A text that cannot be read cannot be matched to its request either.
     }
-    const request = pending.get(answer.id);
+    if (!isRecord(message) || typeof message.id !== "number") return;
+    const request = pending.get(message.id);
     if (!request) return;
-    pending.delete(answer.id);
+    pending.delete(message.id);
+    // An answer that names its request but is broken still ends it, or the request would
+    // wait for ever.
+    if (!isAnswer(message)) {
+      request.reject(new Error(MALFORMED));
+      return;
+    }
     try {
-      request.resolve(answerValue(answer));
+      request.resolve(answerValue(message));
     } catch (error) {
       request.reject(error as Error);
     }

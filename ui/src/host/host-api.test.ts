@@ -65,6 +65,7 @@ describe("createHostApi", () => {
       { items: [{ id: "quit", text: "Quit" }] },
     ],
     ["menu popup", (api) => api.menu.popup(3), "menu.popup", { rid: 3 }],
+    ["close resource", (api) => api.resources.close(4), "resources.close", { rid: 4 }],
     ["foreground app", (api) => api.getForegroundApp(), "get_foreground_app", {}],
     [
       "open url",

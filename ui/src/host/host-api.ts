@@ -53,6 +53,10 @@ export interface HostApi {
     /** Shows a menu over the pet window at the pointer. */
     popup(rid: ResourceId): Promise<void>;
   };
+  resources: {
+    /** Frees whatever the host holds under this id (a menu, an image, a tray icon…). */
+    close(rid: ResourceId): Promise<void>;
+  };
   getForegroundApp(): Promise<ForegroundApp | null>;
   openExternalUrl(url: string): Promise<void>;
   quitApp(): Promise<void>;
@@ -97,6 +101,9 @@ export function createHostApi(bridge: Bridge): HostApi {
     menu: {
       create: (items) => call("menu.new", { items }),
       popup: (rid) => act("menu.popup", { rid }),
+    },
+    resources: {
+      close: (rid) => act("resources.close", { rid }),
     },
     getForegroundApp: () => call("get_foreground_app"),
     openExternalUrl: (url) => act("open_external_url", { url }),

@@ -35,7 +35,10 @@ export interface StoreOptions {
   defaults: Record<string, unknown>;
 }
 
-/** Store handles and menu handles are resource ids the host hands out. */
+/**
+ * Store handles, menu handles and the host's other handles are resource ids. The host numbers
+ * them all in one id space, so one id names one resource whatever its kind.
+ */
 export type ResourceId = number;
 
 /** The window events the host sends and what each carries. */

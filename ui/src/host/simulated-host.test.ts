@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createHostApi } from "./host-api";
 import type { Monitor } from "./host-types";
-import { createSimulatedHost } from "./simulated-host";
+import { createSimulatedHost, type SimulatedHost } from "./simulated-host";
 
 const left: Monitor = {
   name: "left",
@@ -90,6 +90,62 @@ describe("createSimulatedHost", () => {
     await expect(host.invoke("window.cursor_position", {})).rejects.toThrow("no pointer");
     host.heal("window.cursor_position");
     await expect(host.invoke("window.cursor_position", {})).resolves.toEqual({ x: 0, y: 0 });
+  });
+
+  it("numbers stores and menus in one id space and closes either by its id", async () => {
+    const host = createSimulatedHost();
+    const api = createHostApi(host);
+    const store = await api.store.load("zindra-mipo.json", { autoSave: true, defaults: {} });
+    const menu = await api.menu.create([{ id: "quit", text: "Quit" }]);
+    const other = await api.menu.create([{ id: "hide", text: "Hide Window" }]);
+    expect(new Set([store, menu, other]).size).toBe(3);
+
+    await api.resources.close(menu);
+    await api.resources.close(store);
+
+    await expect(api.menu.popup(menu)).rejects.toThrow("unknown menu");
+    await expect(api.store.get(store, "petHue")).rejects.toThrow("unknown store");
+    await api.menu.popup(other);
+    expect(host.poppedMenus).toEqual([[{ id: "hide", text: "Hide Window" }]]);
+    // A new resource never takes the number of a closed one.
+    expect([store, menu]).not.toContain(await api.menu.create([]));
+  });
+
+  it.each([
+    { name: "a closed id", rid: (closed: number) => closed, message: "no resource" },
+    {
+      name: "an id never handed out",
+      rid: (closed: number) => closed + 100,
+      message: "no resource",
+    },
+    { name: "an id that is not a number", rid: String, message: "invalid argument rid" },
+  ])("refuses to close $name", async ({ rid, message }) => {
+    const host = createSimulatedHost();
+    const api = createHostApi(host);
+    const menu = await api.menu.create([{ id: "quit", text: "Quit" }]);
+    await api.resources.close(menu);
+    await expect(host.invoke("resources.close", { rid: rid(menu) })).rejects.toThrow(message);
+  });
+
+  it.each([
+    {
+      log: "requests",
+      add: (host: SimulatedHost, n: number) => host.invoke("window.scale_factor", { n }),
+      read: (host: SimulatedHost) => host.calls.map((call) => call.args.n),
+    },
+    {
+      log: "menus popped up",
+      add: async (host: SimulatedHost, n: number) => {
+        const api = createHostApi(host);
+        await api.menu.popup(await api.menu.create([{ id: String(n), text: "Quit" }]));
+      },
+      read: (host: SimulatedHost) => host.poppedMenus.map((items) => Number(items[0]!.id)),
+    },
+  ])("keeps only the 500 most recent $log of a long run", async ({ add, read }) => {
+    const host = createSimulatedHost();
+    const count = 650;
+    for (let n = 0; n < count; n++) await add(host, n);
+    expect(read(host)).toEqual(Array.from({ length: 500 }, (_, i) => count - 500 + i));
   });
 
   it("tracks the window's flags, menus, focus and the program's own commands", async () => {

@@ -1,6 +1,6 @@
-// A stand-in for the native host: window, monitors, cursor, settings store, menus and the
-// program's own commands, kept in memory. Unit tests drive the pet against it, and the demo page
-// installs it as window.mipoTransport so the UI runs in a plain browser.
+// A stand-in for the native host: window, monitors, cursor, settings store, menus, resource
+// ids and the program's own commands, kept in memory. Unit tests drive the pet against it, and
+// the demo page installs it as window.mipoTransport so the UI runs in a plain browser.
 //
 // It behaves like the real host where the pet can tell: it reports physical pixels, takes
 // logical pixels in set_position and set_size, rounds the window to whole physical pixels,
@@ -41,6 +41,9 @@ export interface SimulatedHostOptions {
   foregroundApp?: ForegroundApp | null;
 }
 
+/** How many entries each of the simulated host's logs keeps; older ones are dropped. */
+const LOG_LIMIT = 500;
+
 export interface HostCall {
   cmd: string;
   args: HostArgs;
@@ -52,11 +55,11 @@ export interface SimulatedHost extends MipoTransport {
   cursor: Point;
   readonly window: SimulatedWindow;
   foregroundApp: ForegroundApp | null;
-  /** Every request in arrival order, refused ones included. */
+  /** The most recent requests in arrival order, refused ones included. */
   readonly calls: HostCall[];
   /** Live settings documents by file name. */
   readonly files: Map<string, Record<string, unknown>>;
-  /** The items of every menu popped up, in order. */
+  /** The items of the most recent menus popped up, in order. */
   readonly poppedMenus: MenuItem[][];
   quitRequested: boolean;
   /** Makes every later request of `cmd` fail with `message` until `heal`. */
@@ -78,6 +81,15 @@ const DEFAULT_MONITOR: Monitor = {
   size: { width: 1920, height: 1080 },
   scaleFactor: 1,
 };
+
+/** What a resource id names: the simulated host holds stores and menus. */
+type Resource = { kind: "store"; path: string } | { kind: "menu"; items: MenuItem[] };
+
+/** Adds an entry to a log, dropping the oldest ones so that a long demo does not fill memory. */
+function record<T>(log: T[], entry: T): void {
+  log.push(entry);
+  if (log.length > LOG_LIMIT) log.splice(0, log.length - LOG_LIMIT);
+}
 
 function json<T>(value: T): T {
   return value === undefined ? (null as T) : JSON.parse(JSON.stringify(value));
@@ -115,8 +127,8 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const windowWatchers = new Set<(window: SimulatedWindow) => void>();
   const failures = new Map<string, string>();
-  const stores = new Map<number, string>();
-  const menus = new Map<number, MenuItem[]>();
+  // Like the host, one id space for every kind of resource; ids are never reused.
+  const resources = new Map<number, Resource>();
   let nextResource = 1;
 
   const host: SimulatedHost = {
@@ -142,7 +154,7 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
 
     async invoke(cmd, args) {
       const copy = json(args ?? {});
-      host.calls.push({ cmd, args: copy });
+      record(host.calls, { cmd, args: copy });
       const failure = failures.get(cmd);
       if (failure !== undefined) throw new Error(failure);
       return json(answer(cmd, copy));
@@ -191,9 +203,15 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
     for (const callback of windowWatchers) callback(host.window);
   }
 
+  function hold(resource: Resource): number {
+    const rid = nextResource++;
+    resources.set(rid, resource);
+    return rid;
+  }
+
   function storeDocument(args: HostArgs): Record<string, unknown> {
-    const path = stores.get(argument<number>(args, "rid", "number"));
-    const document = path === undefined ? undefined : host.files.get(path);
+    const resource = resources.get(argument<number>(args, "rid", "number"));
+    const document = resource?.kind === "store" ? host.files.get(resource.path) : undefined;
     if (!document) throw new Error("unknown store");
     return document;
   }
@@ -270,9 +288,7 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
         const path = argument<string>(args, "path", "string");
         argument<object>(args, "options", "object");
         if (!host.files.has(path)) host.files.set(path, {});
-        const rid = nextResource++;
-        stores.set(rid, path);
-        return rid;
+        return hold({ kind: "store", path });
       }
       case "store.get":
         return storeDocument(args)[argument<string>(args, "key", "string")] ?? null;
@@ -285,14 +301,17 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
       case "menu.new": {
         const items = args.items;
         if (!Array.isArray(items)) throw new Error("invalid argument items");
-        const rid = nextResource++;
-        menus.set(rid, items as MenuItem[]);
-        return rid;
+        return hold({ kind: "menu", items: items as MenuItem[] });
       }
       case "menu.popup": {
-        const items = menus.get(argument<number>(args, "rid", "number"));
-        if (!items) throw new Error("unknown menu");
-        host.poppedMenus.push(items);
+        const resource = resources.get(argument<number>(args, "rid", "number"));
+        if (resource?.kind !== "menu") throw new Error("unknown menu");
+        record(host.poppedMenus, resource.items);
+        return null;
+      }
+      case "resources.close": {
+        const rid = argument<number>(args, "rid", "number");
+        if (!resources.delete(rid)) throw new Error(`no resource with the id ${rid}`);
         return null;
       }
       case "get_foreground_app":

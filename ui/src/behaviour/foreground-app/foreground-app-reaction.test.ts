@@ -40,29 +40,48 @@ function setup(firstDelayDraw = 0.5) {
 }
 
 describe("foreground-app polling", () => {
-  it("asks at mount and every 700 ms without waiting for answers", () => {
+  it("asks at mount and every 700 ms while each lookup answers in time", async () => {
     const { runtime, host } = setup();
     expect(host.calls).toHaveLength(1);
+    host.calls[0]!.resolve(editor);
+    await settle();
     runtime.advance(699);
     expect(host.calls).toHaveLength(1);
     runtime.advance(1);
     expect(host.calls).toHaveLength(2);
-    runtime.advance(1_400);
-    expect(host.calls).toHaveLength(4);
+    host.calls[1]!.resolve(editor);
+    await settle();
+    runtime.advance(700);
+    expect(host.calls).toHaveLength(3);
   });
 
   it.each([
-    { order: [0, 1], app: browser },
-    { order: [1, 0], app: editor },
-  ])("keeps the answer that completes last (order $order)", async ({ order, app }) => {
+    { name: "an application", end: (call: PendingCall) => call.resolve(browser) },
+    { name: "nothing", end: (call: PendingCall) => call.resolve(null) },
+    { name: "a failure", end: (call: PendingCall) => call.reject(new Error("lookup failed")) },
+  ])("keeps one lookup in flight, skipping ticks until it ends with $name", async ({ end }) => {
+    const { runtime, host } = setup();
+    runtime.advance(700 * 5);
+    expect(host.calls).toHaveLength(1);
+    end(host.calls[0]!);
+    await settle();
+    runtime.advance(699);
+    expect(host.calls).toHaveLength(1);
+    runtime.advance(1);
+    expect(host.calls).toHaveLength(2);
+    runtime.advance(700 * 5);
+    expect(host.calls).toHaveLength(2);
+  });
+
+  it("applies each answer in the order the lookups were made", async () => {
     const { runtime, host, reaction } = setup();
+    host.calls[0]!.resolve(editor);
+    await settle();
+    expect(reaction.view.app).toBe(editor);
     runtime.advance(700);
-    const answers = [editor, browser];
-    for (const index of order) {
-      host.calls[index]!.resolve(answers[index]!);
-      await settle();
-    }
-    expect(reaction.view.app).toBe(app);
+    host.calls[1]!.resolve(browser);
+    await settle();
+    expect(reaction.view.app).toBe(browser);
   });
 
   it("keeps the last application through empty answers and failures", async () => {
@@ -70,11 +89,17 @@ describe("foreground-app polling", () => {
     host.calls[0]!.resolve(editor);
     await settle();
     expect(changes()).toBe(1);
-    runtime.advance(2_100);
-    host.calls[1]!.resolve(null);
-    host.calls[2]!.reject(new Error("lookup failed"));
-    host.calls[3]!.resolve({ ...editor });
-    await settle();
+    const later: ((call: PendingCall) => void)[] = [
+      (call) => call.resolve(null),
+      (call) => call.reject(new Error("lookup failed")),
+      (call) => call.resolve({ ...editor }),
+    ];
+    for (const answer of later) {
+      runtime.advance(700);
+      answer(host.calls.at(-1)!);
+      await settle();
+    }
+    expect(host.calls).toHaveLength(4);
     expect(reaction.view.app).toBe(editor);
     expect(changes()).toBe(1);
   });
@@ -94,6 +119,23 @@ describe("foreground-app polling", () => {
     reaction.mount();
     runtime.advance(1_400);
     expect(calls).toBe(3);
+  });
+
+  it("lets a lookup left from before a remount hold the new polls, and drops its answer", async () => {
+    const { host, reaction, runtime } = setup();
+    reaction.unmount();
+    runtime.queueDraws(0.5);
+    reaction.mount();
+    runtime.advance(1_400);
+    expect(host.calls).toHaveLength(1);
+    host.calls[0]!.resolve(editor);
+    await settle();
+    expect(reaction.view.app).toBeNull();
+    runtime.advance(700);
+    expect(host.calls).toHaveLength(2);
+    host.calls[1]!.resolve(browser);
+    await settle();
+    expect(reaction.view.app).toBe(browser);
   });
 
   it("drops answers that arrive after unmount and stops every timer", async () => {

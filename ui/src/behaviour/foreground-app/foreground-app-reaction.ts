@@ -34,8 +34,9 @@ export function shownForegroundApp(view: ForegroundAppView, state: PetState): Fo
 
 /**
  * Keeps track of the application the user works in and now and then lets the pet show its
- * icon. The host is asked every 700 ms without waiting for earlier answers, so a slow
- * answer never stalls the poll; whichever answer arrives last wins.
+ * icon. The host is asked every 700 ms, but never again while a lookup is still running: a
+ * slow lookup (icon extraction can take a while) would otherwise pile requests up in the host.
+ * A tick that finds one running is skipped, and the next tick after its answer asks again.
  */
 export class ForegroundAppReaction {
   private readonly store = new ViewStore<ForegroundAppView>({ app: null, shown: false });
@@ -44,6 +45,9 @@ export class ForegroundAppReaction {
   // Moves on at every mount and unmount: an answer is kept only while the mount that asked
   // for it lasts.
   private generation = 0;
+  // Set from a lookup's request until its answer, whichever mount asked for it: an unmount
+  // drops the answer but cannot take the request back from the host.
+  private lookupRunning = false;
 
   constructor(private readonly options: ForegroundAppReactionOptions) {
     this.pollTimer = new TimerSlot(options.runtime);
@@ -72,20 +76,25 @@ export class ForegroundAppReaction {
 
   private poll(): void {
     this.pollTimer.start(POLL_MS, () => this.poll());
+    if (this.lookupRunning) return;
     const asked = this.generation;
     const accept = (app: ForegroundApp | null) => {
+      this.lookupRunning = false;
       if (asked !== this.generation || !app) return;
       const current = this.store.current.app;
       // The same application answered again keeps its record, so nothing redraws.
       if (current && current.name === app.name && current.iconDataUrl === app.iconDataUrl) return;
       this.store.update({ app });
     };
+    this.lookupRunning = true;
     try {
       this.options.host.getForegroundApp().then(accept, () => {
         // A failed lookup is ignored: the icon keeps showing the last application.
+        this.lookupRunning = false;
       });
     } catch {
       // A host that fails before answering is treated like a failed lookup.
+      this.lookupRunning = false;
     }
   }
 

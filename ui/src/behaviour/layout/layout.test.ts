@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   applySize,
+  clampSize,
   currentLayout,
   currentMetrics,
   facePointOf,
@@ -18,6 +19,7 @@ import {
   type PanelPlacement,
   type WindowLayout,
 } from "./layout";
+import type { Point } from "../../host/host-types";
 
 const closed: PanelPlacement = { open: false };
 const right: PanelPlacement = { open: true, side: "right" };
@@ -66,6 +68,19 @@ describe("layoutFor", () => {
   );
 });
 
+describe("clampSize", () => {
+  it.each([
+    [1.2, 1.2],
+    [0.5, 0.85],
+    [2.0, 1.35],
+    [NaN, 1.1],
+    [Infinity, 1.1],
+    [-Infinity, 1.1],
+  ])("gives %s at the current size 1.1 as %s", (size, clamped) => {
+    expect(clampSize(size, 1.1)).toBe(clamped);
+  });
+});
+
 describe("layout model state", () => {
   it("starts at the default scale with the panel closed", () => {
     expect(currentMetrics()).toEqual({ scale: 1.05 });
@@ -111,7 +126,49 @@ describe("layout model state", () => {
 
     setScale(1.0);
 
-    expect(seen).toEqual(["metrics 1 1 158.8", "second metrics", "layout 152"]);
+    expect(seen).toEqual(["metrics 1 1 152", "second metrics", "layout 152"]);
+  });
+
+  it.each<[number, PanelPlacement]>([
+    [1.35, closed],
+    [0.85, left],
+  ])(
+    "tells metrics subscribers of scale %s only once the layout matches it",
+    (scale, placement) => {
+      setPanelPlacement(placement);
+      const windowPosition = { x: 400, y: 300 };
+      const seen: { offset: Point; corner: Point }[] = [];
+      subscribeToMetricsChanges(() => {
+        const offset = petOffset();
+        seen.push({ offset, corner: screenPointOf(windowPosition, { x: offset.x, y: offset.y }) });
+      });
+
+      setScale(scale);
+
+      const expected = layoutFor(scale, placement);
+      expect(seen).toHaveLength(1);
+      expect(seen[0]!.offset).toEqual({ x: expected.petLeft, y: expected.petTop });
+      // The unscaled box's corner lands on the visible corner only with matching scale and offset.
+      expect(seen[0]!.corner.x).toBeCloseTo(400 + (placement.open ? 188 : 8), 9);
+      expect(seen[0]!.corner.y).toBeCloseTo(308, 9);
+    },
+  );
+
+  it.each([NaN, Infinity, -Infinity])("leaves everything as it was for the size %s", (size) => {
+    setScale(1.2);
+    const before = { metrics: currentMetrics(), layout: currentLayout() };
+    const seen = vi.fn();
+    subscribeToMetricsChanges(seen);
+    subscribeToLayoutChanges(seen);
+
+    applySize(size);
+    setScale(size);
+
+    expect(currentMetrics()).toEqual(before.metrics);
+    expect(currentLayout()).toEqual(before.layout);
+    expect(requestedSize()).toBe(1.05);
+    expect(seen).not.toHaveBeenCalled();
+    expect(document.documentElement.style.getPropertyValue("--mipo-scale")).toBe("1.2");
   });
 
   it("stops notifying after unsubscribing, also a callback subscribed twice", () => {

@@ -46,7 +46,13 @@ type Listener<T> = (value: T) => void;
 
 export const CLOSED: PanelPlacement = { open: false };
 
-export function clampSize(size: number): number {
+/**
+ * The size within the scale range. A size that is no finite number (a broken setting, a failed
+ * computation) gives `current` back, since clamping it would spread NaN through the layout or
+ * jump to an end of the range.
+ */
+export function clampSize(size: number, current: number): number {
+  if (!Number.isFinite(size)) return current;
   return Math.min(Math.max(size, MIN_SCALE), MAX_SCALE);
 }
 
@@ -173,18 +179,20 @@ export function setPanelPlacement(next: PanelPlacement): void {
 }
 
 export function setScale(size: number): void {
-  const scale = clampSize(size);
+  const scale = clampSize(size, metrics.scale);
   if (Math.abs(scale - metrics.scale) < SCALE_EPSILON) return;
+  // Both are stored before anyone hears of the change, so that a metrics subscriber that asks
+  // for the pet offset or a screen point gets the new layout with the new scale.
   metrics = { scale };
+  layout = layoutFor(scale, placement);
   // Published for the style sheet's use; no rule reads it today.
   document.documentElement.style.setProperty("--mipo-scale", String(scale));
   notify(metricsListeners, metrics);
-  layout = layoutFor(scale, placement);
   notify(layoutListeners, layout);
 }
 
 export function setRequestedSize(size: number): void {
-  requested = clampSize(size);
+  requested = clampSize(size, requested);
 }
 
 /** Rescales the running pet and remembers the size as preferred; nothing is stored. */

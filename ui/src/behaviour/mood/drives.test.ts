@@ -108,6 +108,30 @@ describe("drive events", () => {
   });
 });
 
+describe("drive operations handed to other modules", () => {
+  // The gesture controller and the wall-bump gate keep these operations apart from the drives
+  // they belong to; each must change the drives exactly as a call on the drives does.
+  it.each(["applyWallBump", "applyLongPet", "pickAffection"] as const)(
+    "%s works apart from its drives",
+    (name) => {
+      const handed = setup();
+      const called = setup();
+      for (const { runtime } of [handed, called]) {
+        runtime.advance(5_000);
+        runtime.queueDraws(0.2);
+      }
+      const operation = handed.drives[name];
+
+      const result = operation();
+
+      expect(result).toEqual(called.drives[name]());
+      expect(handed.drives.values).toEqual(called.drives.values);
+      expect(handed.drives.lastPettingTime).toBe(called.drives.lastPettingTime);
+      expect(handed.runtime.unusedDraws).toBe(called.runtime.unusedDraws);
+    },
+  );
+});
+
 describe("affection pick", () => {
   // With the initial drives hearts weigh 0.602 and happiness 0.742, of 1.344 in all.
   it.each([

@@ -112,20 +112,23 @@ export class MoodDrives {
     if (effect.petted) this.lastPettingTime = this.runtime.now();
   }
 
-  applyLongPet(): void {
-    this.apply(DRIVE_EVENTS.longPet);
-  }
+  // The next three are handed to other modules (the gesture controller, the wall-bump gate)
+  // and called there on their own, so they are bound to these drives once, here.
 
-  applyWallBump(): void {
+  readonly applyLongPet = (): void => {
+    this.apply(DRIVE_EVENTS.longPet);
+  };
+
+  readonly applyWallBump = (): void => {
     this.apply(DRIVE_EVENTS.wallBump);
-  }
+  };
 
   /** The mood a long pet turns into: hearts for a lonely pet, happiness for a playful one. */
-  pickAffection(): "HEARTS" | "HAPPY" {
+  readonly pickAffection = (): "HEARTS" | "HAPPY" => {
     const hearts = 0.35 + 1.4 * this.values.lonely;
     const happy = 0.35 + 1.4 * this.values.playful;
     return this.runtime.random() * (hearts + happy) < hearts ? "HEARTS" : "HAPPY";
-  }
+  };
 }
 
 /** The drives of this document. */

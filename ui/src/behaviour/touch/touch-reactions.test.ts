@@ -10,19 +10,27 @@ const TAP_GAP_MS = 300;
 function setup() {
   const runtime = new TestRuntime();
   let pokeSleepRequests = 0;
+  let onPokeSleep = () => {};
   // The first poke-sleep threshold is drawn at creation.
   runtime.queueDraws(0.5);
   const touch = new TouchReactions({
     runtime,
     frames: runtime,
-    onRequestPokeSleep: () => pokeSleepRequests++,
+    onRequestPokeSleep: () => {
+      pokeSleepRequests++;
+      onPokeSleep();
+    },
   });
   touch.mount();
   const tap = () => {
     touch.handleAwakeClick();
     runtime.advance(TAP_GAP_MS);
   };
-  return { runtime, touch, tap, requests: () => pokeSleepRequests };
+  /** Runs `callback` inside every later poke-sleep request, as the mood engine does. */
+  const whenPokeSleep = (callback: () => void) => {
+    onPokeSleep = callback;
+  };
+  return { runtime, touch, tap, whenPokeSleep, requests: () => pokeSleepRequests };
 }
 
 /** Starts an annoyance whose first anger threshold is 11 and poke-sleep threshold 10. */
@@ -190,6 +198,20 @@ describe("annoyance", () => {
     expect(requests()).toBe(1);
   });
 
+  it("plays no bop after the fed-up tap whose poke sleep resets the reactions", () => {
+    // A threshold of 10 taps. The sleep the tap asks for resets the reactions at once, while
+    // the tap's own bop is still waiting for its frame.
+    const { runtime, touch, tap, whenPokeSleep, requests } = fedUp(0, 0.5);
+    for (let i = 0; i < 9; i++) tap();
+    whenPokeSleep(() => touch.reset());
+    touch.handleAwakeClick();
+    expect(requests()).toBe(1);
+    expect(touch.view).toEqual(resting);
+    runtime.advance(FRAME);
+    expect(touch.view).toEqual(resting);
+    expect(runtime.pendingTimers).toBe(0);
+  });
+
   it("calms down from an annoyance after the last tap", () => {
     const { runtime, touch } = annoyed();
     // The calm-down drew 4,500 ms at the tap, 300 ms ago.
@@ -211,6 +233,27 @@ describe("annoyance", () => {
     expect(touch.view).toEqual(resting);
     expect(requests()).toBe(0);
     expect(runtime.pendingTimers).toBe(0);
+  });
+
+  it.each([
+    { name: "a bop waiting for its frame", start: (touch: TouchReactions) => touch.bop() },
+    {
+      name: "a calming waiting for its frame",
+      start: (touch: TouchReactions, runtime: TestRuntime) => {
+        // The eyes reaction and a calm-down of 4,000 ms, after which calming starts.
+        runtime.queueDraws(0, 0);
+        touch.handleAwakeClick();
+        runtime.advance(4_000);
+        expect(touch.view).toMatchObject({ calming: true, eyeLevel: 1 });
+      },
+    },
+  ])("leaves nothing to play after a reset during $name", ({ start }) => {
+    const { runtime, touch } = setup();
+    start(touch, runtime);
+    touch.reset();
+    expect(runtime.pendingTimers).toBe(0);
+    runtime.advance(1_000);
+    expect(touch.view).toEqual(resting);
   });
 
   it("starts afresh after a reset", () => {
@@ -322,7 +365,7 @@ describe("the wall-bump gate", () => {
     const gate = createWallBumpGate({
       busyRef: { current: busy },
       dizzyPhaseRef: { current: dizzyPhase },
-      applyWallBump: () => drives.applyWallBump(),
+      applyWallBump: drives.applyWallBump,
       handleWallBump: touch.handleWallBump,
     });
     runtime.queueDraws(0);

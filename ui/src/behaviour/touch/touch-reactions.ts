@@ -127,18 +127,7 @@ export class TouchReactions {
   }
 
   unmount(): void {
-    for (const slot of [
-      this.bopTimer,
-      this.calmDownTimer,
-      this.calmingTimer,
-      this.angerTimer,
-      this.coolingTimer,
-      this.wallBumpTimer,
-      this.bopFrame,
-      this.calmingFrame,
-    ]) {
-      slot.cancel();
-    }
+    this.cancelEverything();
   }
 
   /** A tap on an awake pet. */
@@ -215,12 +204,26 @@ export class TouchReactions {
     this.annoyLevel = 0;
     this.wallBump = false;
     this.clearAnnoyanceDetails();
-    this.bopTimer.cancel();
-    this.calmDownTimer.cancel();
-    this.calmingTimer.cancel();
-    this.wallBumpTimer.cancel();
+    // The frames go too: a reset usually puts the pet to sleep, often from inside the tap
+    // whose bop is still waiting for its frame, and nothing may play on a sleeping pet.
+    this.cancelEverything();
     this.store.update({ ...this.levels(), calming: false, calmingFrom: "none", bopping: false });
   };
+
+  private cancelEverything(): void {
+    for (const slot of [
+      this.bopTimer,
+      this.calmDownTimer,
+      this.calmingTimer,
+      this.angerTimer,
+      this.coolingTimer,
+      this.wallBumpTimer,
+      this.bopFrame,
+      this.calmingFrame,
+    ]) {
+      slot.cancel();
+    }
+  }
 
   private get fedUp(): boolean {
     return this.angerCount >= FLASHES_UNTIL_FED_UP;
