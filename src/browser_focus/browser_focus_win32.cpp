@@ -2,7 +2,7 @@
 #include "browser_focus/browser_focus.hpp"
 
 #include "browser_focus/companion_window.hpp"
-#include "platform/win32/system_callback.hpp"
+#include "platform/system_callback.hpp"
 #include "platform/win32/utf16.hpp"
 
 #include <windows.h>

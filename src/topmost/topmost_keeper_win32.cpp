@@ -2,7 +2,7 @@
 // loop that delivers them.
 #include "topmost/topmost_keeper.hpp"
 
-#include "platform/win32/system_callback.hpp"
+#include "platform/system_callback.hpp"
 
 #include <windows.h>
 

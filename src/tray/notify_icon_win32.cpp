@@ -1,6 +1,6 @@
 #include "tray/notify_icon_win32.hpp"
 
-#include "platform/win32/system_callback.hpp"
+#include "platform/system_callback.hpp"
 #include "platform/win32/system_message.hpp"
 #include "platform/win32/utf16.hpp"
 #include "shell/popup_menu_win32.hpp"

@@ -4,8 +4,9 @@
 
 namespace mipo {
 
-// Runs the body of a function that Windows calls (a window procedure, an enumeration or event
-// callback). Unwinding into system code is undefined, so an exception that reaches this point is
+// Runs the body of a function that the system or a library calls (a window procedure, a GLib
+// source, a signal or D-Bus handler, an enumeration or event callback, a thread's start).
+// Unwinding into system code is undefined, so an exception that reaches this point is
 // fatal and ends the process here, with the exception's message on standard error.
 template <typename Body> auto run_system_callback(Body&& body) noexcept -> decltype(body())
 {
