@@ -1,5 +1,8 @@
 #include "shell/private_origin_gtk.hpp"
 
+#include "platform/system_callback.hpp"
+
+#include <memory>
 #include <string>
 
 namespace mipo {
@@ -25,6 +28,7 @@ void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size, 
 
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
 {
+    // Nothing here can throw: only C calls.
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
     auto* navigation
@@ -44,7 +48,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 PrivateOrigin::PrivateOrigin(WebKitWebContext* context, std::span<const AssetEntry> assets)
     : m_assets(assets)
 {
-    webkit_web_context_register_uri_scheme(context, scheme, serve, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme, on_scheme_request, this, nullptr);
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
@@ -57,10 +61,14 @@ std::string PrivateOrigin::address_of(std::string_view path) const
     return origin + std::string(path);
 }
 
-void PrivateOrigin::serve(WebKitURISchemeRequest* request, gpointer data)
+void PrivateOrigin::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    auto* self = static_cast<PrivateOrigin*>(data);
-    auto asset = load_asset(self->m_assets, webkit_uri_scheme_request_get_path(request));
+    run_system_callback([&] { static_cast<PrivateOrigin*>(data)->serve(request); });
+}
+
+void PrivateOrigin::serve(WebKitURISchemeRequest* request)
+{
+    auto asset = load_asset(m_assets, webkit_uri_scheme_request_get_path(request));
     if (!asset) {
         // Unknown paths get a plain 404; nothing is ever looked up on disk.
         static constexpr char body[] = "not found";
@@ -83,12 +91,15 @@ void PrivateOrigin::serve(WebKitURISchemeRequest* request, gpointer data)
 gboolean PrivateOrigin::on_bridge_message(
     WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
-    auto* self = static_cast<PrivateOrigin*>(data);
-    if (!is_private_uri(webkit_web_view_get_uri(self->m_webview)) || !jsc_value_is_string(value))
+    return run_system_callback([&] { return static_cast<PrivateOrigin*>(data)->answer(value, reply); });
+}
+
+gboolean PrivateOrigin::answer(JSCValue* value, WebKitScriptMessageReply* reply)
+{
+    if (!is_private_uri(webkit_web_view_get_uri(m_webview)) || !jsc_value_is_string(value))
         return FALSE;
-    char* text = jsc_value_to_string(value);
-    std::string answer = self->m_on_request ? self->m_on_request(text) : std::string();
-    g_free(text);
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), g_free);
+    std::string answer = m_on_request ? m_on_request(text.get()) : std::string();
     JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
     webkit_script_message_reply_return_value(reply, result);
     g_object_unref(result);

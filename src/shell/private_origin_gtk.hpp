@@ -29,9 +29,11 @@ public:
     std::string address_of(std::string_view path) const;
 
 private:
-    static void serve(WebKitURISchemeRequest* request, gpointer data);
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
     static gboolean on_bridge_message(
         WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
+    void serve(WebKitURISchemeRequest* request);
+    gboolean answer(JSCValue* value, WebKitScriptMessageReply* reply);
 
     std::span<const AssetEntry> m_assets;
     WebKitWebView* m_webview = nullptr;

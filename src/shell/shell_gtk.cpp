@@ -2,6 +2,7 @@
 #include "shell/shell_backend.hpp"
 
 #include "core/config.hpp"
+#include "platform/system_callback.hpp"
 #include "shell/popup_menu_gtk.hpp"
 #include "shell/private_origin_gtk.hpp"
 #include "tray/tray_sni.hpp"
@@ -256,21 +257,25 @@ private:
 
 gboolean GtkShellBackend::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data)
 {
-    auto* self = static_cast<GtkShellBackend*>(data);
-    int x, y;
-    gtk_window_get_position(GTK_WINDOW(self->m_window), &x, &y);
-    Position now = self->physical(x, y);
-    if (now.x != self->m_last_position.x || now.y != self->m_last_position.y) {
-        self->m_last_position = now;
-        self->m_events.on_moved(now);
-    }
-    return FALSE;
+    return run_system_callback([&] {
+        auto* self = static_cast<GtkShellBackend*>(data);
+        int x, y;
+        gtk_window_get_position(GTK_WINDOW(self->m_window), &x, &y);
+        Position now = self->physical(x, y);
+        if (now.x != self->m_last_position.x || now.y != self->m_last_position.y) {
+            self->m_last_position = now;
+            self->m_events.on_moved(now);
+        }
+        return FALSE;
+    });
 }
 
 gboolean GtkShellBackend::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data)
 {
-    static_cast<GtkShellBackend*>(data)->m_events.on_focus(event->in != 0);
-    return FALSE;
+    return run_system_callback([&] {
+        static_cast<GtkShellBackend*>(data)->m_events.on_focus(event->in != 0);
+        return FALSE;
+    });
 }
 
 void GtkShellBackend::create_window(ShellEvents events)
@@ -308,11 +313,13 @@ void GtkShellBackend::create_window(ShellEvents events)
         nullptr);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_webview));
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* self = static_cast<GtkShellBackend*>(data);
-        self->m_window = nullptr;
-        self->m_webview = nullptr;
-        if (self->m_events.on_window_closed)
-            self->m_events.on_window_closed();
+        run_system_callback([&] {
+            auto* self = static_cast<GtkShellBackend*>(data);
+            self->m_window = nullptr;
+            self->m_webview = nullptr;
+            if (self->m_events.on_window_closed)
+                self->m_events.on_window_closed();
+        });
     }),
         this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
@@ -331,7 +338,7 @@ void GtkShellBackend::post(std::function<void()> task)
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            run_system_callback([&] { (*static_cast<std::function<void()>*>(data))(); });
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

@@ -3,6 +3,7 @@
 #include "topmost/topmost_keeper.hpp"
 
 #include "platform/linux/x11_connection.hpp"
+#include "platform/system_callback.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -48,9 +49,11 @@ bool start_foreground_thread(ForegroundChangePoster post_change)
     int failed = pthread_create(
         &thread, nullptr,
         [](void* data) -> void* {
-            std::unique_ptr<ForegroundChangePoster> post_change(static_cast<ForegroundChangePoster*>(data));
-            pthread_setname_np(pthread_self(), "mipo-topmost");
-            watch_active_window(*post_change);
+            run_system_callback([&] {
+                std::unique_ptr<ForegroundChangePoster> post_change(static_cast<ForegroundChangePoster*>(data));
+                pthread_setname_np(pthread_self(), "mipo-topmost");
+                watch_active_window(*post_change);
+            });
             return nullptr;
         },
         poster);
