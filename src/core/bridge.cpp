@@ -2,13 +2,16 @@
 
 #include "core/access_list.hpp"
 
+#include <exception>
+
 namespace mipo {
 
 namespace {
 
 std::string answer_error(Json const& id, std::string const& error)
 {
-    return Json { { "id", id }, { "ok", false }, { "error", error } }.dump(-1, ' ', true);
+    return Json { { "id", id }, { "ok", false }, { "error", error } }.dump(
+        -1, ' ', true, Json::error_handler_t::replace);
 }
 
 std::string answer_value(Json const& id, Json const& value)
@@ -17,45 +20,114 @@ std::string answer_value(Json const& id, Json const& value)
         -1, ' ', true, Json::error_handler_t::replace);
 }
 
+// The member by name, read in place: a request's members are never copied, as a copy recurses
+// through the whole value.
+Json const* member(Json const& message, char const* name)
+{
+    auto it = message.find(name);
+    return it == message.end() ? nullptr : &*it;
+}
+
+// Reads the request text, leaving out every array and object nested deeper than max_depth
+// levels and noting that it did; what is left out is never built, so nothing deep is ever
+// copied, printed or destroyed. The parser itself keeps its levels on the heap.
+Json parse_request(std::string_view request, bool& too_deep)
+{
+    auto limit_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
+        bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= Bridge::max_depth) {
+            too_deep = true;
+            return false;
+        }
+        return true;
+    };
+    return Json::parse(request, limit_depth, false);
+}
+
 }
 
 std::string Bridge::handle(std::string_view request) const
 {
-    Json message = Json::parse(request, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    // Nothing may leave: the caller is the system's callback for the page's message.
+    try {
+        if (request.size() > max_request_bytes)
+            return answer_error(nullptr, "request larger than " + std::to_string(max_request_bytes) + " bytes");
+        bool too_deep = false;
+        Json message = parse_request(request, too_deep);
+        return handle_parsed(message, too_deep);
+    } catch (std::exception const& error) {
+        return answer_error(nullptr, std::string("request failed: ") + error.what());
+    } catch (...) {
+        return answer_error(nullptr, "request failed");
+    }
+}
+
+std::string Bridge::handle_parsed(Json const& message, bool too_deep) const
+{
+    bool is_object = !message.is_discarded() && message.is_object();
+    Json const* id = is_object ? member(message, "id") : nullptr;
+    Json answer_id = id && id->is_number_integer() ? *id : Json();
+    if (too_deep)
+        return answer_error(answer_id, "request nested more than " + std::to_string(max_depth) + " levels deep");
+    if (!is_object)
         return answer_error(nullptr, "malformed request");
-    Json id = message.value("id", Json());
-    if (!id.is_number_integer())
+    if (!id || !id->is_number_integer())
         return answer_error(nullptr, "request without a numeric id");
-    auto cmd = message.find("cmd");
-    if (cmd == message.end() || !cmd->is_string())
-        return answer_error(id, "request without a command name");
+    Json const* cmd = member(message, "cmd");
+    if (!cmd || !cmd->is_string())
+        return answer_error(*id, "request without a command name");
     auto const& name = cmd->get_ref<std::string const&>();
     if (!is_allowed(name))
-        return answer_error(id, "operation '" + name + "' is not allowed");
+        return answer_error(*id, "operation '" + name + "' is not allowed");
     auto command = m_commands.find(name);
     if (command == m_commands.end())
-        return answer_error(id, "operation '" + name + "' is not available");
+        return answer_error(*id, "operation '" + name + "' is not available");
 
-    Json args = message.value("args", Json::object());
-    if (!args.is_object())
-        return answer_error(id, "arguments must be an object");
-    if (auto error = check_args(command->second.args, args); !error.empty())
-        return answer_error(id, name + ": " + error);
+    static Json const no_args = Json::object();
+    Json const* args = member(message, "args");
+    if (!args)
+        args = &no_args;
+    if (!args->is_object())
+        return answer_error(*id, "arguments must be an object");
+    if (auto error = check_args(command->second.args, *args); !error.empty())
+        return answer_error(*id, name + ": " + error);
     try {
-        return answer_value(id, command->second.run(args));
+        return answer_value(*id, command->second.run(*args));
     } catch (CommandError const& error) {
-        return answer_error(id, error.what());
-    } catch (Json::exception const& error) {
-        return answer_error(id, name + ": " + error.what());
+        return answer_error(*id, error.what());
+    } catch (std::exception const& error) {
+        // A failure the command did not word for the page: a type error reading an argument,
+        // memory running out, a system call failing. The request fails; the program goes on.
+        return answer_error(*id, name + ": " + error.what());
+    } catch (...) {
+        return answer_error(*id, name + ": an unknown failure");
     }
 }
 
 std::string script_for_event(std::string_view event, Json const& payload)
 {
     Json message { { "event", event }, { "payload", payload } };
-    return "window.__mipoHostEvent&&window.__mipoHostEvent("
-        + message.dump(-1, ' ', true, Json::error_handler_t::replace) + ");";
+    std::string literal = message.dump(-1, ' ', true, Json::error_handler_t::replace);
+    // With every non-ASCII character escaped, <, > and & can stand only inside strings, where
+    // their escapes mean the same; escaped, no "</script>" or "<!--" is left in the text.
+    std::string script = "window.__mipoHostEvent&&window.__mipoHostEvent(";
+    script.reserve(script.size() + literal.size() + 2);
+    for (char c : literal) {
+        switch (c) {
+        case '<':
+            script += "\\u003c";
+            break;
+        case '>':
+            script += "\\u003e";
+            break;
+        case '&':
+            script += "\\u0026";
+            break;
+        default:
+            script += c;
+        }
+    }
+    return script + ");";
 }
 
 }

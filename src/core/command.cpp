@@ -1,6 +1,7 @@
 #include "core/command.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace mipo {
 
@@ -65,6 +66,16 @@ std::string check_args(std::vector<ArgRule> const& rules, Json const& args)
             return "argument '" + std::string(rule.name) + "' must be " + std::string(type_name(rule.type));
     }
     return {};
+}
+
+std::optional<uint32_t> to_id(Json const& value)
+{
+    if (!value.is_number_integer() || (!value.is_number_unsigned() && value.get<int64_t>() < 0))
+        return std::nullopt;
+    auto number = value.get<uint64_t>();
+    if (number > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    return static_cast<uint32_t>(number);
 }
 
 }

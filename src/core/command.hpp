@@ -2,8 +2,10 @@
 
 #include "core/json.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,5 +45,9 @@ using CommandTable = std::map<std::string, Command, std::less<>>;
 
 // Returns an error text when `args` does not match `rules`, or an empty string.
 std::string check_args(std::vector<ArgRule> const& rules, Json const& args);
+
+// An integer argument as one of the 32-bit ids the host hands out, or nothing when it is out of
+// that range: converted as it stands, a larger number would wrap round to another, live id.
+std::optional<uint32_t> to_id(Json const& value);
 
 }

@@ -59,7 +59,7 @@ void Shell::quit(int code)
 
 bool Shell::set_size(Size logical)
 {
-    auto fits = [](double side) { return std::isfinite(side) && side > 0 && side <= max_window_side; };
+    auto fits = [](double side) { return std::isfinite(side) && side >= 1 && side <= max_window_side; };
     if (!fits(logical.width) || !fits(logical.height))
         return false;
     m_backend->set_size(logical);

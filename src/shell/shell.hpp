@@ -80,7 +80,7 @@ public:
     void close() { m_backend->close(); }
     void set_focus() { m_backend->set_focus(); }
     void set_position(Position logical) { m_backend->set_position(logical); }
-    // False, and nothing changes, for a size that is not finite, not positive or larger than
+    // False, and nothing changes, for a size that is not finite, below one pixel or larger than
     // max_window_side.
     bool set_size(Size logical);
     void set_always_on_top(bool on) { m_backend->set_always_on_top(on); }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <set>
+#include <stdexcept>
+#include <system_error>
 
 namespace mipo {
 namespace {
@@ -171,6 +175,161 @@ TEST(Bridge, CommandErrorsBecomeErrorAnswers)
     Bridge bridge { std::move(table) };
     Json answer = Json::parse(bridge.handle(R"({"id":9,"cmd":"open_external_url","args":{}})"));
     EXPECT_EQ(answer, (Json { { "id", 9 }, { "ok", false }, { "error", "no browser" } }));
+}
+
+std::string repeat(std::string_view part, size_t times)
+{
+    std::string out;
+    out.reserve(part.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+// A request whose args hold `arrays` arrays one inside the other: with the request object and
+// its args, it is nested arrays + 2 levels deep.
+std::string nested_request(size_t arrays)
+{
+    return R"({"id":1,"cmd":"app.name","args":{"a":)" + repeat("[", arrays) + repeat("]", arrays) + "}}";
+}
+
+// Parsing, copying, comparing and printing JSON recurse once per level, so a deep enough request
+// would exhaust the stack; such requests are refused before anything reads them.
+TEST(Bridge, RefusesDeeplyNestedRequestsWithoutRunningAnything)
+{
+    struct Case {
+        std::string name;
+        std::string request;
+        Json id;
+    };
+    std::vector<Case> const cases = {
+        { "60,000 arrays in args", nested_request(60000), 1 },
+        { "a million arrays, within the size limit", nested_request(1000000), 1 },
+        { "60,000 arrays, never closed", R"({"id":1,"cmd":"app.name","args":)" + repeat("[", 60000), nullptr },
+        { "60,000 objects in args",
+            R"({"id":1,"cmd":"app.name","args":)" + repeat(R"({"a":)", 60000) + "1" + repeat("}", 60001), 1 },
+        { "60,000 arrays as the id", R"({"cmd":"app.name","id":)" + repeat("[", 60000) + repeat("]", 60000) + "}",
+            nullptr },
+        { "60,000 arrays as the name", R"({"id":4,"cmd":)" + repeat("[", 60000) + repeat("]", 60000) + "}", 4 },
+        { "60,000 arrays at the top", repeat("[", 60000) + repeat("]", 60000), nullptr },
+        { "one level too many", nested_request(Bridge::max_depth - 1), 1 },
+        { "one level too many, before the id",
+            R"({"args":{"a":)" + repeat("[", Bridge::max_depth - 1) + repeat("]", Bridge::max_depth - 1)
+                + R"(},"cmd":"app.name","id":9})",
+            9 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBridge r;
+        Json answer = r.call(c.request);
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_EQ(answer["id"], c.id);
+        if (c.name.find("never closed") == std::string::npos) {
+            EXPECT_EQ(answer["error"], "request nested more than 64 levels deep");
+        }
+        EXPECT_TRUE(r.ran.empty());
+    }
+}
+
+TEST(Bridge, RefusesRequestsLargerThanTheLimit)
+{
+    auto sized = [](size_t size) {
+        std::string request = R"({"id":2,"cmd":"app.name","args":{"pad":""}})";
+        request.insert(request.size() - 3, size - request.size(), 'x');
+        return request;
+    };
+    struct Case {
+        size_t size;
+        bool ok;
+    };
+    for (auto c : { Case { Bridge::max_request_bytes, true }, Case { Bridge::max_request_bytes + 1, false },
+             Case { 3 * Bridge::max_request_bytes, false } }) {
+        SCOPED_TRACE(c.size);
+        RecordingBridge r;
+        std::string request = sized(c.size);
+        ASSERT_EQ(request.size(), c.size);
+        Json answer = r.call(request);
+        EXPECT_EQ(answer["ok"], c.ok);
+        EXPECT_EQ(r.ran.size(), c.ok ? 1u : 0u);
+        if (!c.ok) {
+            EXPECT_EQ(answer["id"], nullptr);
+            EXPECT_EQ(answer["error"], "request larger than 2097152 bytes");
+        }
+    }
+}
+
+// The largest requests the page sends carry pixels as arrays of numbers: a 256 x 256 RGBA icon
+// whose every byte is written with three digits still fits, as does the deepest nesting allowed.
+TEST(Bridge, RequestsJustWithinTheLimitsArePassedOnWhole)
+{
+    Json received;
+    CommandTable table;
+    table["image.new"]
+        = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer }, { "height", ArgType::Integer } },
+              [&](Json const& args) {
+                  received = args;
+                  return Json(1);
+              } };
+    table["event.emit"] = { { { "event", ArgType::String }, { "payload", ArgType::Any, true } }, [&](Json const& args) {
+                               received = args;
+                               return args["payload"];
+                           } };
+    Bridge bridge { std::move(table) };
+
+    std::string icon = R"({"id":1,"cmd":"image.new","args":{"width":256,"height":256,"rgba":[)"
+        + repeat("255,", 256 * 256 * 4 - 1) + "255]}}";
+    EXPECT_LT(icon.size(), Bridge::max_request_bytes);
+    Json answer = Json::parse(bridge.handle(icon));
+    EXPECT_EQ(answer["ok"], true) << answer.dump().substr(0, 200);
+    EXPECT_EQ(received["rgba"].size(), 256u * 256 * 4);
+
+    // The request object, its args, 61 arrays and the object inside them: 64 levels.
+    std::string deepest = repeat("[", Bridge::max_depth - 3) + "{\"k\":\"v\"}" + repeat("]", Bridge::max_depth - 3);
+    std::string request = R"({"id":2,"cmd":"event.emit","args":{"event":"e","payload":)" + deepest + "}}";
+    answer = Json::parse(bridge.handle(request));
+    EXPECT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_EQ(answer["value"], Json::parse(deepest));
+
+    // Brackets inside strings are text, not nesting.
+    std::string brackets = repeat("[{", 50000) + "\\\"" + repeat("]", 1000);
+    request = R"({"id":3,"cmd":"event.emit","args":{"event":"[[[","payload":")" + brackets + R"("}})";
+    answer = Json::parse(bridge.handle(request));
+    EXPECT_EQ(answer["ok"], true) << answer.dump().substr(0, 200);
+    EXPECT_EQ(received["payload"], repeat("[{", 50000) + "\"" + repeat("]", 1000));
+}
+
+// Whatever a command throws, the bridge answers an error for that request and stays usable;
+// nothing reaches the system's callback that called it.
+TEST(Bridge, EveryExceptionFromACommandBecomesAnErrorAnswer)
+{
+    struct Case {
+        std::string name;
+        std::function<Json()> fail;
+        std::string error;
+    };
+    std::vector<Case> const cases = {
+        { "JSON type error", [] { return Json(Json("text").get<int>()); },
+            "app.name: [json.exception.type_error.302] type must be number, but is string" },
+        { "out of memory", []() -> Json { throw std::bad_alloc(); }, "app.name: std::bad_alloc" },
+        { "out of range", [] { return Json(std::string("ab").at(5)); },
+            "app.name: basic_string::at: __n (which is 5) >= this->size() (which is 2)" },
+        { "runtime error", []() -> Json { throw std::runtime_error("the tray went away"); },
+            "app.name: the tray went away" },
+        { "system error", []() -> Json { throw std::system_error(std::make_error_code(std::errc::io_error), "read"); },
+            "app.name: read: Input/output error" },
+        { "not an exception", []() -> Json { throw 42; }, "app.name: an unknown failure" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandTable table;
+        table["app.name"] = { {}, [&](Json const&) { return c.fail(); } };
+        table["app.version"] = { {}, [](Json const&) { return Json("1.0"); } };
+        Bridge bridge { std::move(table) };
+        std::string text;
+        ASSERT_NO_THROW(text = bridge.handle(R"({"id":5,"cmd":"app.name","args":{}})"));
+        EXPECT_EQ(Json::parse(text), (Json { { "id", 5 }, { "ok", false }, { "error", c.error } }));
+        EXPECT_EQ(Json::parse(bridge.handle(R"({"id":6,"cmd":"app.version"})"))["value"], "1.0");
+    }
 }
 
 // Whatever a command answers, the UI receives data: the answer is JSON text that it parses, and an

@@ -27,18 +27,23 @@ void add_app_commands(CommandTable& table, CommandContext& context)
            } };
 
     // The shell raises no application events on desktop systems, so a listener only needs an id
-    // that can be removed again.
+    // that can be removed again. A page that never removes them cannot hold more than a fixed
+    // number.
     struct Listeners {
         std::set<uint32_t> ids;
         uint32_t last = 0;
     };
+    static constexpr size_t max_listeners = 4096;
     auto listeners = std::make_shared<Listeners>();
     table["app.register_listener"] = { { { "event", ArgType::String } }, [listeners](Json const&) {
+                                          if (listeners->ids.size() >= max_listeners)
+                                              throw CommandError("too many listeners");
                                           listeners->ids.insert(++listeners->last);
                                           return Json(listeners->last);
                                       } };
     table["app.remove_listener"] = { { { "id", ArgType::Integer } }, [listeners](Json const& args) {
-                                        if (!listeners->ids.erase(args["id"].get<uint32_t>()))
+                                        auto id = to_id(args["id"]);
+                                        if (!id || !listeners->ids.erase(*id))
                                             throw CommandError("no such listener");
                                         return Json();
                                     } };

@@ -2,6 +2,9 @@
 #include "core/config.hpp"
 #include "shell/shell.hpp"
 
+#include <cmath>
+#include <string>
+
 namespace mipo {
 
 namespace {
@@ -29,6 +32,22 @@ void check_label(Json const& args, Config const& config)
 {
     if (auto it = args.find("label"); it != args.end() && !it->is_null() && *it != config.window.label)
         throw CommandError("window '" + it->get<std::string>() + "' not found");
+}
+
+// How far from the origin the page may place the window, in logical pixels. The largest desktops
+// span some tens of thousands of pixels, so no useful position is refused; and any position
+// within it, scaled by any real scale factor, still fits the 32-bit integers that X11 and Win32
+// take, where converting a larger double is undefined.
+constexpr double max_window_offset = 1'000'000;
+
+Position position_arg(Json const& args)
+{
+    double x = args["x"], y = args["y"];
+    auto fits = [](double v) { return std::isfinite(v) && std::abs(v) <= max_window_offset; };
+    if (!fits(x) || !fits(y))
+        throw CommandError("window position must be within " + std::to_string(static_cast<long>(max_window_offset))
+            + " logical pixels of the origin");
+    return { x, y };
 }
 
 }
@@ -91,8 +110,10 @@ void add_window_commands(CommandTable& table, CommandContext& context)
                return Json();
            } };
     for (auto name : { "window.activity_name", "window.scene_identifier" }) {
-        table[name]
-            = { { label }, [](Json const&) -> Json { throw CommandError("only available on mobile systems"); } };
+        table[name] = { { label }, [&config](Json const& args) -> Json {
+                           check_label(args, config);
+                           throw CommandError("only available on mobile systems");
+                       } };
     }
 
     action("window.show", {}, [](Shell& s, Json const&) { s.show(); });
@@ -101,15 +122,14 @@ void add_window_commands(CommandTable& table, CommandContext& context)
     action("window.set_focus", {}, [](Shell& s, Json const&) { s.set_focus(); });
     action("window.start_dragging", {}, [](Shell& s, Json const&) { s.start_dragging(); });
     action("window.toggle_maximize", {}, [](Shell& s, Json const&) { s.toggle_maximize(); });
-    action("window.set_position", { { "x", ArgType::Number }, { "y", ArgType::Number } }, [](Shell& s, Json const& a) {
-        s.set_position({ a["x"], a["y"] });
-    });
+    action("window.set_position", { { "x", ArgType::Number }, { "y", ArgType::Number } },
+        [](Shell& s, Json const& a) { s.set_position(position_arg(a)); });
+    // The shell refuses what no window can be; the answer never reports a size not applied.
     action("window.set_size", { { "width", ArgType::Number }, { "height", ArgType::Number } },
         [](Shell& s, Json const& a) {
-            double width = a["width"], height = a["height"];
-            if (!(width > 0 && height > 0))
-                throw CommandError("window size must be positive");
-            s.set_size({ width, height });
+            if (!s.set_size({ a["width"], a["height"] }))
+                throw CommandError("window size must be at least 1 and at most "
+                    + std::to_string(static_cast<int>(Shell::max_window_side)) + " logical pixels a side");
         });
     action("window.set_always_on_top", { { "value", ArgType::Boolean } },
         [](Shell& s, Json const& a) { s.set_always_on_top(a["value"]); });
