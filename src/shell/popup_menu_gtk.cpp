@@ -1,7 +1,10 @@
 #include "shell/popup_menu_gtk.hpp"
 
+#include "platform/system_callback.hpp"
+
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace mipo {
@@ -31,7 +34,30 @@ guint keyval_of(std::string const& key)
     return gdk_keyval_from_name(key.c_str());
 }
 
-GtkWidget* content_of(NativeMenuItem const& item)
+// The icon as GTK draws it: an image's pixels count as logical pixels, at most menu_icon_side of
+// them a side, so that an image of any shape becomes a small pixmap, never one the X server
+// refuses. On a scaled screen an image with pixels to spare is drawn with them, at the screen's
+// resolution. Nothing for an image whose pixels do not match its size.
+GtkWidget* icon_of(Image const& image, int screen_scale)
+{
+    uint32_t scale = std::max(screen_scale, 1);
+    if (std::max(image.width, image.height) < menu_icon_side * scale)
+        scale = 1;
+    Image icon = scaled_to_fit(image, menu_icon_side * scale, menu_icon_side * scale);
+    if (!is_consistent(icon))
+        return nullptr;
+    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, static_cast<int>(scale), nullptr);
+    GtkWidget* widget = gtk_image_new_from_surface(surface);
+    cairo_surface_destroy(surface);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+    return widget;
+}
+
+GtkWidget* content_of(NativeMenuItem const& item, int scale)
 {
     GtkWidget* label = gtk_accel_label_new(item.text.c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0);
@@ -41,17 +67,12 @@ GtkWidget* content_of(NativeMenuItem const& item)
             | (a.alt ? GDK_MOD1_MASK : 0) | (a.super ? GDK_SUPER_MASK : 0));
         gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keyval_of(a.key), modifiers);
     }
-    if (!item.icon)
+    GtkWidget* icon = item.icon ? icon_of(*item.icon, scale) : nullptr;
+    if (!icon)
         return label;
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    auto const& icon = *item.icon;
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-        static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(pixbuf), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), icon, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
-    g_object_unref(pixbuf);
-    g_bytes_unref(pixels);
     return box;
 }
 
@@ -60,17 +81,20 @@ GtkWidget* content_of(NativeMenuItem const& item)
 void show_popup_menu(std::shared_ptr<NativeMenu> const& menu, std::function<void(uint32_t tag)> on_chosen)
 {
     GtkWidget* popup = gtk_menu_new();
+    int scale = gtk_widget_get_scale_factor(popup);
     for (auto const& item : menu->items()) {
         GtkWidget* widget = item.checked ? gtk_check_menu_item_new() : gtk_menu_item_new();
         if (item.checked)
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), *item.checked);
-        gtk_container_add(GTK_CONTAINER(widget), content_of(item));
+        gtk_container_add(GTK_CONTAINER(widget), content_of(item, scale));
         gtk_widget_set_sensitive(widget, item.enabled);
         // Connected after the check mark is set, which itself counts as an activation.
         g_signal_connect_data(
             widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-                auto* choice = static_cast<Choice*>(data);
-                choice->on_chosen(choice->tag);
+                run_system_callback([&] {
+                    auto* choice = static_cast<Choice*>(data);
+                    choice->on_chosen(choice->tag);
+                });
             }),
             new Choice { on_chosen, item.tag }, [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); },
             GConnectFlags(0));
@@ -79,12 +103,16 @@ void show_popup_menu(std::shared_ptr<NativeMenu> const& menu, std::function<void
     gtk_widget_show_all(popup);
     // The menu is closed before its chosen item is activated, so it goes away only afterwards.
     g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-        g_idle_add(
-            [](gpointer widget) {
-                gtk_widget_destroy(GTK_WIDGET(widget));
-                return G_SOURCE_REMOVE;
-            },
-            shell);
+        run_system_callback([&] {
+            g_idle_add(
+                [](gpointer widget) {
+                    return run_system_callback([&] {
+                        gtk_widget_destroy(GTK_WIDGET(widget));
+                        return G_SOURCE_REMOVE;
+                    });
+                },
+                shell);
+        });
     }),
         nullptr);
 

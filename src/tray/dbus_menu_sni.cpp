@@ -1,6 +1,7 @@
 #include "tray/dbus_menu_sni.hpp"
 
 #include "platform/image_codec.hpp"
+#include "platform/system_callback.hpp"
 
 #include <glib.h>
 
@@ -168,7 +169,11 @@ GVariant* DBusMenu::properties_of(NativeMenuItem const* item, GVariant* names) c
     if (item->accelerator)
         add("shortcut", shortcut_of(*item->accelerator));
     if (item->icon) {
-        if (auto png = encode_png(*item->icon))
+        // The tray host draws the icon at the menu icon size in a scale the program cannot know;
+        // twice the size stays sharp on a desktop at twice the scale and is shrunk on others. An
+        // image whose pixels do not match its size scales to nothing, which is not encoded.
+        auto side = 2 * menu_icon_side;
+        if (auto png = encode_png(scaled_to_fit(*item->icon, side, side)))
             add("icon-data", g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, png->data(), png->size(), 1));
     }
     return g_variant_builder_end(&properties);
@@ -193,105 +198,113 @@ GVariant* DBusMenu::layout(int32_t parent, GVariant* names) const
 void DBusMenu::on_method(GDBusConnection*, char const*, char const*, char const*, char const* method,
     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
 {
-    auto* self = static_cast<DBusMenu*>(data);
-    auto known = [&](int32_t id) { return id == 0 || self->find(id); };
-    auto unknown = [&] {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no such menu item");
-    };
-    if (!g_strcmp0(method, "GetLayout")) {
-        int32_t parent = 0, depth = 0;
-        GVariant* names = nullptr;
-        g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-        if (known(parent))
-            g_dbus_method_invocation_return_value(
-                invocation, g_variant_new("(u@(ia{sv}av))", self->revision(), self->layout(parent, names)));
-        else
-            unknown();
-        g_variant_unref(names);
-    } else if (!g_strcmp0(method, "GetGroupProperties")) {
-        GVariant *ids = nullptr, *names = nullptr;
-        g_variant_get(parameters, "(@ai@as)", &ids, &names);
-        GVariantBuilder out;
-        g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-        for (gsize i = 0; i < g_variant_n_children(ids); ++i) {
-            int32_t id = 0;
-            g_variant_get_child(ids, i, "i", &id);
-            if (known(id))
-                g_variant_builder_add(&out, "(i@a{sv})", id, self->properties_of(self->find(id), names));
-        }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&out)));
-        g_variant_unref(ids);
-        g_variant_unref(names);
-    } else if (!g_strcmp0(method, "GetProperty")) {
-        int32_t id = 0;
-        char const* name = nullptr;
-        g_variant_get(parameters, "(i&s)", &id, &name);
-        GVariant* properties = known(id) ? g_variant_ref_sink(self->properties_of(self->find(id), nullptr)) : nullptr;
-        GVariant* value = properties ? g_variant_lookup_value(properties, name, nullptr) : nullptr;
-        if (value)
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-        else
-            unknown();
-        if (value)
-            g_variant_unref(value);
-        if (properties)
-            g_variant_unref(properties);
-    } else if (!g_strcmp0(method, "Event") || !g_strcmp0(method, "EventGroup")) {
-        // The answer goes out first; the chosen item's action (perhaps quitting) comes after it.
-        std::vector<int32_t> clicked, errors;
-        auto take = [&](int32_t id, char const* event) {
-            if (!known(id))
-                errors.push_back(id);
-            else if (!g_strcmp0(event, "clicked") && id != 0)
-                clicked.push_back(id);
+    run_system_callback([&] {
+        auto* self = static_cast<DBusMenu*>(data);
+        auto known = [&](int32_t id) { return id == 0 || self->find(id); };
+        auto unknown = [&] {
+            g_dbus_method_invocation_return_error(
+                invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no such menu item");
         };
-        if (!g_strcmp0(method, "Event")) {
-            int32_t id = 0;
-            char const* event = nullptr;
-            g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
-            take(id, event);
-            if (errors.empty())
-                g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (!g_strcmp0(method, "GetLayout")) {
+            int32_t parent = 0, depth = 0;
+            GVariant* names = nullptr;
+            g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+            if (known(parent))
+                g_dbus_method_invocation_return_value(
+                    invocation, g_variant_new("(u@(ia{sv}av))", self->revision(), self->layout(parent, names)));
             else
                 unknown();
-        } else {
-            GVariantIter* events = nullptr;
-            g_variant_get(parameters, "(a(isvu))", &events);
+            g_variant_unref(names);
+        } else if (!g_strcmp0(method, "GetGroupProperties")) {
+            GVariant *ids = nullptr, *names = nullptr;
+            g_variant_get(parameters, "(@ai@as)", &ids, &names);
+            GVariantBuilder out;
+            g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+            for (gsize i = 0; i < g_variant_n_children(ids); ++i) {
+                int32_t id = 0;
+                g_variant_get_child(ids, i, "i", &id);
+                if (known(id))
+                    g_variant_builder_add(&out, "(i@a{sv})", id, self->properties_of(self->find(id), names));
+            }
+            g_dbus_method_invocation_return_value(
+                invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&out)));
+            g_variant_unref(ids);
+            g_variant_unref(names);
+        } else if (!g_strcmp0(method, "GetProperty")) {
             int32_t id = 0;
-            char const* event = nullptr;
-            while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr))
+            char const* name = nullptr;
+            g_variant_get(parameters, "(i&s)", &id, &name);
+            GVariant* properties
+                = known(id) ? g_variant_ref_sink(self->properties_of(self->find(id), nullptr)) : nullptr;
+            GVariant* value = properties ? g_variant_lookup_value(properties, name, nullptr) : nullptr;
+            if (value)
+                g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+            else
+                unknown();
+            if (value)
+                g_variant_unref(value);
+            if (properties)
+                g_variant_unref(properties);
+        } else if (!g_strcmp0(method, "Event") || !g_strcmp0(method, "EventGroup")) {
+            // The answer goes out first; the chosen item's action (perhaps quitting) comes after it.
+            std::vector<int32_t> clicked, errors;
+            auto take = [&](int32_t id, char const* event) {
+                if (!known(id))
+                    errors.push_back(id);
+                else if (!g_strcmp0(event, "clicked") && id != 0)
+                    clicked.push_back(id);
+            };
+            if (!g_strcmp0(method, "Event")) {
+                int32_t id = 0;
+                char const* event = nullptr;
+                g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
                 take(id, event);
-            g_variant_iter_free(events);
-            GVariant* failed
-                = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, errors.data(), errors.size(), sizeof(int32_t));
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", failed));
+                if (errors.empty())
+                    g_dbus_method_invocation_return_value(invocation, nullptr);
+                else
+                    unknown();
+            } else {
+                GVariantIter* events = nullptr;
+                g_variant_get(parameters, "(a(isvu))", &events);
+                int32_t id = 0;
+                char const* event = nullptr;
+                while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr))
+                    take(id, event);
+                g_variant_iter_free(events);
+                GVariant* failed
+                    = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, errors.data(), errors.size(), sizeof(int32_t));
+                g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", failed));
+            }
+            for (int32_t id : clicked)
+                self->m_on_chosen(static_cast<uint32_t>(id));
+        } else if (!g_strcmp0(method, "AboutToShow")) {
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+        } else if (!g_strcmp0(method, "AboutToShowGroup")) {
+            GVariant* none = g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0);
+            GVariant* none_too = g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0);
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", none, none_too));
+        } else {
+            g_dbus_method_invocation_return_error(
+                invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "unknown method");
         }
-        for (int32_t id : clicked)
-            self->m_on_chosen(static_cast<uint32_t>(id));
-    } else if (!g_strcmp0(method, "AboutToShow")) {
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-    } else if (!g_strcmp0(method, "AboutToShowGroup")) {
-        GVariant* none = g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0);
-        GVariant* none_too = g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", none, none_too));
-    } else {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "unknown method");
-    }
+    });
 }
 
 GVariant* DBusMenu::on_property(
     GDBusConnection*, char const*, char const*, char const*, char const* name, GError** error, gpointer)
 {
-    if (!g_strcmp0(name, "Version"))
-        return g_variant_new_uint32(3);
-    if (!g_strcmp0(name, "TextDirection"))
-        return g_variant_new_string("ltr");
-    if (!g_strcmp0(name, "Status"))
-        return g_variant_new_string("normal");
-    if (!g_strcmp0(name, "IconThemePath"))
-        return g_variant_new_strv(nullptr, 0);
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "unknown property");
-    return nullptr;
+    return run_system_callback([&]() -> GVariant* {
+        if (!g_strcmp0(name, "Version"))
+            return g_variant_new_uint32(3);
+        if (!g_strcmp0(name, "TextDirection"))
+            return g_variant_new_string("ltr");
+        if (!g_strcmp0(name, "Status"))
+            return g_variant_new_string("normal");
+        if (!g_strcmp0(name, "IconThemePath"))
+            return g_variant_new_strv(nullptr, 0);
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "unknown property");
+        return nullptr;
+    });
 }
 
 }

@@ -1,7 +1,10 @@
 #include "tray/tray_sni.hpp"
 
+#include "platform/system_callback.hpp"
+
 #include <unistd.h>
 
+#include <span>
 #include <stdexcept>
 
 namespace mipo {
@@ -49,20 +52,32 @@ GDBusInterfaceInfo* interface_info()
     return node->interfaces[0];
 }
 
-// Icons travel as ARGB32 pixels in network byte order.
+// Tray hosts draw icons from 16 to 64 pixels a side, at their own scale; each of these sizes is
+// offered, so that a host never has much to shrink and never gets a pixmap larger than it draws.
+constexpr uint32_t pixmap_sides[] = { 16, 32, max_icon_side };
+
+// Icons travel as ARGB32 pixels in network byte order. An image whose pixels do not match its size
+// travels as no icon at all.
 GVariant* pixmaps_of(std::optional<Image> const& icon)
 {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
-    if (icon && !icon->rgba.empty()) {
-        std::vector<uint8_t> argb(icon->rgba.size());
-        for (size_t i = 0; i + 3 < icon->rgba.size(); i += 4) {
-            argb[i] = icon->rgba[i + 3];
-            argb[i + 1] = icon->rgba[i];
-            argb[i + 2] = icon->rgba[i + 1];
-            argb[i + 3] = icon->rgba[i + 2];
+    uint32_t last_width = 0, last_height = 0;
+    for (uint32_t side : icon ? std::span(pixmap_sides) : std::span<uint32_t const>()) {
+        Image pixmap = scaled_to_fit(*icon, side, side);
+        // A small image fits several boxes as it is, and goes once.
+        if (!is_consistent(pixmap) || (pixmap.width == last_width && pixmap.height == last_height))
+            continue;
+        last_width = pixmap.width;
+        last_height = pixmap.height;
+        std::vector<uint8_t> argb(pixmap.rgba.size());
+        for (size_t i = 0; i + 3 < pixmap.rgba.size(); i += 4) {
+            argb[i] = pixmap.rgba[i + 3];
+            argb[i + 1] = pixmap.rgba[i];
+            argb[i + 2] = pixmap.rgba[i + 1];
+            argb[i + 3] = pixmap.rgba[i + 2];
         }
-        g_variant_builder_add(&list, "(ii@ay)", static_cast<int32_t>(icon->width), static_cast<int32_t>(icon->height),
+        g_variant_builder_add(&list, "(ii@ay)", static_cast<int32_t>(pixmap.width), static_cast<int32_t>(pixmap.height),
             g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
     }
     return g_variant_builder_end(&list);
@@ -125,7 +140,7 @@ StatusNotifierItem::StatusNotifierItem(TrayIconState state, Handlers handlers)
     m_watch = g_bus_watch_name_on_connection(
         m_connection, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, char const*, char const*, gpointer data) {
-            static_cast<StatusNotifierItem*>(data)->register_with_watcher();
+            run_system_callback([&] { static_cast<StatusNotifierItem*>(data)->register_with_watcher(); });
         },
         nullptr, this, nullptr);
 }
@@ -193,45 +208,49 @@ void StatusNotifierItem::menu_changed()
 void StatusNotifierItem::on_method(GDBusConnection*, char const*, char const*, char const*, char const* method,
     GVariant*, GDBusMethodInvocation* invocation, gpointer data)
 {
-    auto* self = static_cast<StatusNotifierItem*>(data);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    // An icon that opens its menu on a left click does so when a host activates it anyway.
-    if (!g_strcmp0(method, "Activate") && !self->m_state.menu_on_left_click)
-        self->m_handlers.on_activate();
-    else if (!g_strcmp0(method, "ContextMenu") || !g_strcmp0(method, "Activate"))
-        self->m_handlers.on_context_menu();
+    run_system_callback([&] {
+        auto* self = static_cast<StatusNotifierItem*>(data);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        // An icon that opens its menu on a left click does so when a host activates it anyway.
+        if (!g_strcmp0(method, "Activate") && !self->m_state.menu_on_left_click)
+            self->m_handlers.on_activate();
+        else if (!g_strcmp0(method, "ContextMenu") || !g_strcmp0(method, "Activate"))
+            self->m_handlers.on_context_menu();
+    });
 }
 
 GVariant* StatusNotifierItem::on_property(
     GDBusConnection*, char const*, char const*, char const*, char const* name, GError** error, gpointer data)
 {
-    auto const& state = static_cast<StatusNotifierItem*>(data)->m_state;
-    std::string_view property = name;
-    if (property == "Category")
-        return g_variant_new_string("ApplicationStatus");
-    if (property == "Id")
-        return g_variant_new_string(state.id.c_str());
-    if (property == "Title")
-        return g_variant_new_string(state.title.c_str());
-    if (property == "Status")
-        return g_variant_new_string(state.visible ? "Active" : "Passive");
-    if (property == "WindowId")
-        return g_variant_new_int32(0);
-    if (property == "IconThemePath" || property == "IconName" || property == "OverlayIconName"
-        || property == "AttentionIconName" || property == "AttentionMovieName")
-        return g_variant_new_string("");
-    if (property == "IconPixmap")
-        return pixmaps_of(state.icon);
-    if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap")
-        return no_pixmaps();
-    if (property == "ToolTip")
-        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), state.tooltip.c_str(), "");
-    if (property == "ItemIsMenu")
-        return g_variant_new_boolean(state.menu_on_left_click);
-    if (property == "Menu")
-        return g_variant_new_object_path(menu_path);
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "unknown property %s", name);
-    return nullptr;
+    return run_system_callback([&]() -> GVariant* {
+        auto const& state = static_cast<StatusNotifierItem*>(data)->m_state;
+        std::string_view property = name;
+        if (property == "Category")
+            return g_variant_new_string("ApplicationStatus");
+        if (property == "Id")
+            return g_variant_new_string(state.id.c_str());
+        if (property == "Title")
+            return g_variant_new_string(state.title.c_str());
+        if (property == "Status")
+            return g_variant_new_string(state.visible ? "Active" : "Passive");
+        if (property == "WindowId")
+            return g_variant_new_int32(0);
+        if (property == "IconThemePath" || property == "IconName" || property == "OverlayIconName"
+            || property == "AttentionIconName" || property == "AttentionMovieName")
+            return g_variant_new_string("");
+        if (property == "IconPixmap")
+            return pixmaps_of(state.icon);
+        if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap")
+            return no_pixmaps();
+        if (property == "ToolTip")
+            return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), state.tooltip.c_str(), "");
+        if (property == "ItemIsMenu")
+            return g_variant_new_boolean(state.menu_on_left_click);
+        if (property == "Menu")
+            return g_variant_new_object_path(menu_path);
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "unknown property %s", name);
+        return nullptr;
+    });
 }
 
 }

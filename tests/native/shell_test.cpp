@@ -3,15 +3,20 @@
 #include "app/commands/commands.hpp"
 #include "core/bridge.hpp"
 #include "core/config.hpp"
+#include "core/image.hpp"
+#include "platform/image_codec.hpp"
 #include "shell/shell.hpp"
 #include "x_fixture.hpp"
 
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace mipo::test {
@@ -102,6 +107,67 @@ TEST(ShellMenus, ChoosingACheckItemTurnsItsMarkOver)
     x.press_key("Return");
     ASSERT_TRUE(s.turn_until([&] { return !s.chosen.empty(); }));
     EXPECT_EQ(s.call("menu.is_checked", { { "rid", rid }, { "id", "mute" } }), true);
+}
+
+// Opaque white pixels for image.new.
+Json white_pixels(uint64_t count) { return Json(std::vector<uint8_t>(count * 4, 255)); }
+
+TEST(ShellMenus, IconsAreShownAtMenuSizeAndImpossibleOnesNotAtAll)
+{
+    XFixture x;
+    if (!x.ready())
+        GTEST_SKIP() << "needs an X display with an EWMH window manager";
+    ShellWithBridge s;
+    // The menu's window with one item, its icon set by `set_icon`; it is dismissed again.
+    auto shown_size = [&](std::function<void(Json const& menu)> const& set_icon) {
+        auto menu
+            = s.call("menu.new", Json::parse(R"({"items": [{"id": "item", "text": "An item with a longer text"}]})"));
+        set_icon(menu);
+        x.move_pointer(300, 200);
+        s.call("menu.popup", { { "rid", menu } });
+        std::optional<std::array<int, 4>> shown;
+        EXPECT_TRUE(s.turn_until([&] { return (shown = x.popup_menu_geometry()).has_value(); }));
+        x.press_key("Escape");
+        EXPECT_TRUE(s.turn_until([&] { return !x.popup_menu_geometry(); }));
+        return shown ? std::array { (*shown)[2], (*shown)[3] } : std::array { 0, 0 };
+    };
+    auto plain = shown_size([](Json const&) {});
+    // The window's size is in the screen's pixels, the icon's in logical ones.
+    int screen_scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
+    ASSERT_GT(plain[0], 0);
+
+    struct Case {
+        char const* what;
+        uint32_t width, height;
+        bool through_bridge;
+        int wider_by; // the icon's width and the gap before the text, in logical pixels
+    };
+    Case const cases[] = {
+        { "as wide as allowed", 4096, 1, true, 16 + 6 },
+        { "as tall as allowed", 1, 4096, true, 1 + 6 },
+        { "small", 8, 8, true, 8 + 6 },
+        // The bridge refuses such an image, so it is put in the menu's model directly. Its pixmap
+        // would be more than the X server gives, which ends the program; it is left out instead.
+        { "40000 x 1", 40000, 1, false, 0 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto size = shown_size([&](Json const& menu) {
+            if (!c.through_bridge) {
+                s.shell.resources().menu(menu.get<uint32_t>())->change("item", [&](NativeMenuItem& item) {
+                    item.icon
+                        = Image { c.width, c.height, std::vector<uint8_t>(size_t { c.width } * c.height * 4, 255) };
+                });
+                return;
+            }
+            auto icon = s.call("image.new",
+                { { "rgba", white_pixels(uint64_t { c.width } * c.height) }, { "width", c.width },
+                    { "height", c.height } });
+            s.call("menu.set_icon", { { "rid", menu }, { "id", "item" }, { "icon", icon } });
+        });
+        EXPECT_EQ(size[0] - plain[0], c.wider_by * screen_scale);
+        EXPECT_EQ(size[1], plain[1]);
+    }
 }
 
 // A client of the session bus of its own, as a tray host is. Its calls are answered while the
@@ -232,6 +298,135 @@ TEST(ShellTray, TrayIconsFromTheBridgeArePublishedChangedAndRemoved)
     s.call("tray.remove_by_id", { { "id", "extra" } });
     EXPECT_TRUE(s.turn_until([&] { return bus.tray_names(s).empty(); }));
     EXPECT_THROW(s.call("tray.set_tooltip", { { "rid", rid }, { "tooltip", "gone" } }), std::runtime_error);
+}
+
+// The value of a property of a tray icon.
+GVariant* tray_property(BusClient& bus, ShellWithBridge& s, char const* service, char const* name)
+{
+    GVariant* reply = bus.call(s, service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+    if (!reply)
+        return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
+TEST(ShellTray, IconsTravelToTheTrayHostAtIconSizes)
+{
+    XFixture x;
+    BusClient bus;
+    if (!x.ready() || !bus.connection)
+        GTEST_SKIP() << "needs an X display and a session bus";
+    ShellWithBridge s;
+    auto image = [&](uint32_t width, uint32_t height) {
+        return s.call("image.new",
+            { { "rgba", white_pixels(uint64_t { width } * height) }, { "width", width }, { "height", height } });
+    };
+    auto menu = s.call("menu.new", Json::parse(R"({"items": [{"id": "show", "text": "Show"}]})"));
+    s.call("menu.set_icon", { { "rid", menu }, { "id", "show" }, { "icon", image(4096, 1) } });
+    s.call("tray.new", { { "id", "sized" }, { "icon", image(200, 100) }, { "menu", menu } });
+    auto names = bus.tray_names(s);
+    ASSERT_EQ(names.size(), 1u);
+    char const* service = names[0].c_str();
+
+    // The tray host picks among a few sizes, none larger than it ever draws.
+    GVariant* pixmaps = tray_property(bus, s, service, "IconPixmap");
+    ASSERT_TRUE(pixmaps);
+    std::vector<std::array<size_t, 3>> sizes;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, pixmaps);
+    int32_t width = 0, height = 0;
+    GVariant* pixels = nullptr;
+    while (g_variant_iter_next(&iter, "(ii@ay)", &width, &height, &pixels)) {
+        sizes.push_back({ size_t(width), size_t(height), g_variant_get_size(pixels) });
+        g_variant_unref(pixels);
+    }
+    g_variant_unref(pixmaps);
+    EXPECT_EQ(sizes, (std::vector<std::array<size_t, 3>> { { 16, 8, 512 }, { 32, 16, 2048 }, { 64, 32, 8192 } }));
+
+    // The menu's icon goes as a PNG of at most twice the menu icon size, for desktops at twice the scale.
+    GVariant* reply = bus.call(s, service, "/MenuBar", "com.canonical.dbusmenu.GetLayout",
+        g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    ASSERT_TRUE(reply);
+    GVariant* layout = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    ASSERT_EQ(g_variant_n_children(children), 1u);
+    GVariant* boxed = g_variant_get_child_value(children, 0);
+    GVariant* child = g_variant_get_variant(boxed);
+    GVariant* properties = g_variant_get_child_value(child, 1);
+    GVariant* png = g_variant_lookup_value(properties, "icon-data", G_VARIANT_TYPE_BYTESTRING);
+    ASSERT_TRUE(png);
+    gsize length = 0;
+    auto const* bytes = static_cast<uint8_t const*>(g_variant_get_fixed_array(png, &length, 1));
+    auto icon = decode_image({ bytes, length });
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width, 2 * menu_icon_side);
+    EXPECT_EQ(icon->height, 1u);
+    for (GVariant* each : { png, properties, child, boxed, children, layout, reply })
+        g_variant_unref(each);
+}
+
+// An exception that escapes what the program does for a menu or tray choice ends the process
+// inside the callback that GTK or GDBus made, with its message, rather than unwinding through
+// their frames into whatever turned the loop.
+TEST(ShellCallbacks, AnExceptionFromAMenuOrTrayChoiceEndsTheProcessThere)
+{
+    XFixture x;
+    BusClient bus;
+    if (!x.ready() || !bus.connection)
+        GTEST_SKIP() << "needs an X display and a session bus";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto fail = [] { throw std::runtime_error("the choice failed"); };
+    // Each way makes a choice in a fresh shell whose menu handler throws.
+    struct Way {
+        char const* what;
+        std::function<void(ShellWithBridge&)> choose;
+    };
+    Way const ways[] = {
+        { "an item of a pop-up menu",
+            [&](ShellWithBridge& s) {
+                auto menu = s.call("menu.new", Json::parse(R"({"items": [{"id": "hide", "text": "Hide"}]})"));
+                s.call("menu.popup", { { "rid", menu } });
+                s.turn_until([&] { return x.popup_menu_geometry().has_value(); });
+                x.press_key("Down");
+                x.press_key("Return");
+            } },
+        { "an item of a tray icon's menu",
+            [&](ShellWithBridge& s) {
+                auto menu = s.call("menu.new", Json::parse(R"({"items": [{"id": "hide", "text": "Hide"}]})"));
+                s.call("tray.new", { { "id", "failing" }, { "menu", menu } });
+                auto tag = s.shell.resources().menu(menu.get<uint32_t>())->items()[0].tag;
+                bus.call(s, bus.tray_names(s).at(0).c_str(), "/MenuBar", "com.canonical.dbusmenu.Event",
+                    g_variant_new("(isvu)", int32_t(tag), "clicked", g_variant_new_int32(0), 0u));
+            } },
+        { "a left click on a tray icon",
+            [&](ShellWithBridge& s) {
+                TrayIconState state;
+                state.id = "failing";
+                s.shell.add_tray(std::move(state), fail);
+                bus.call(s, bus.tray_names(s).at(0).c_str(), "/StatusNotifierItem",
+                    "org.kde.StatusNotifierItem.Activate", g_variant_new("(ii)", 0, 0));
+            } },
+    };
+    for (auto const& way : ways) {
+        SCOPED_TRACE(way.what);
+        EXPECT_EXIT(
+            {
+                ShellWithBridge s;
+                s.shell.set_menu_handler([&](std::string_view) { fail(); });
+                try {
+                    way.choose(s);
+                    s.turn_until([] { return false; });
+                } catch (...) {
+                    // Reaching this point means the exception crossed the system's frames.
+                    std::_Exit(3);
+                }
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(SIGABRT), "the choice failed");
+    }
 }
 
 }

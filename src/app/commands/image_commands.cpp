@@ -1,9 +1,7 @@
 #include "app/commands/commands.hpp"
 #include "platform/image_codec.hpp"
+#include "platform/small_file.hpp"
 #include "shell/shell.hpp"
-
-#include <fstream>
-#include <iterator>
 
 namespace mipo {
 
@@ -22,7 +20,7 @@ uint32_t add_decoded(ResourceTable& resources, std::span<const uint8_t> bytes)
 {
     auto image = decode_image(bytes);
     if (!image)
-        throw CommandError("not an image");
+        throw CommandError("not an image, or one larger than " + std::to_string(max_image_side) + " pixels a side");
     return hold(resources, std::move(*image));
 }
 
@@ -31,27 +29,35 @@ uint32_t add_decoded(ResourceTable& resources, std::span<const uint8_t> bytes)
 void add_image_commands(CommandTable& table, CommandContext& context)
 {
     ResourceTable& resources = context.shell.resources();
-    table["image.new"]
-        = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer }, { "height", ArgType::Integer } },
-              [&resources](Json const& args) {
-                  auto width = args["width"].get<long long>(), height = args["height"].get<long long>();
-                  auto rgba = bytes_of(args["rgba"]);
-                  if (width <= 0 || height <= 0 || static_cast<size_t>(width * height * 4) != rgba.size())
-                      throw CommandError("the pixels do not match the size");
-                  return Json(hold(resources,
-                      Image { static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(rgba) }));
-              } };
+    table["image.new"] = { { { "rgba", ArgType::Bytes }, { "width", ArgType::Integer },
+                               { "height", ArgType::Integer } },
+        [&resources](Json const& args) {
+            auto width = args["width"].get<long long>(), height = args["height"].get<long long>();
+            if (width <= 0 || height <= 0)
+                throw CommandError("an image needs a width and a height");
+            auto size = rgba_size(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+            if (!size)
+                throw CommandError("an image may have at most " + std::to_string(max_image_side) + " pixels a side");
+            if (args["rgba"].size() != *size)
+                throw CommandError("the pixels do not match the size");
+            return Json(hold(resources,
+                Image { static_cast<uint32_t>(width), static_cast<uint32_t>(height), bytes_of(args["rgba"]) }));
+        } };
     table["image.from_bytes"] = { { { "bytes", ArgType::Bytes } },
         [&resources](Json const& args) { return Json(add_decoded(resources, bytes_of(args["bytes"]))); } };
     table["image.from_path"] = { { { "path", ArgType::String } }, [&resources](Json const& args) {
-                                    std::ifstream in(args["path"].get<std::string>(), std::ios::binary);
-                                    if (!in)
-                                        throw CommandError("cannot read the image file");
-                                    std::vector<uint8_t> bytes { std::istreambuf_iterator<char>(in), {} };
-                                    return Json(add_decoded(resources, bytes));
+                                    auto file
+                                        = read_small_regular_file(args["path"].get<std::string>(), max_image_file_size);
+                                    if (!file.bytes)
+                                        throw CommandError("cannot read the image file: " + file.error);
+                                    return Json(add_decoded(resources, *file.bytes));
                                 } };
-    table["image.rgba"] = { { { "rid", ArgType::Integer } },
-        [&resources](Json const& args) { return Json(image_arg(resources, args["rid"]).rgba); } };
+    table["image.rgba"] = { { { "rid", ArgType::Integer } }, [&resources](Json const& args) {
+                               auto const& image = image_arg(resources, args["rid"]);
+                               if (!is_consistent(image))
+                                   throw CommandError("the image's pixels do not match its size");
+                               return Json(image.rgba);
+                           } };
     table["image.size"] = { { { "rid", ArgType::Integer } }, [&resources](Json const& args) {
                                auto const& image = image_arg(resources, args["rid"]);
                                return Json { { "width", image.width }, { "height", image.height } };

@@ -126,9 +126,9 @@ void add_menu_commands(CommandTable& table, CommandContext& context)
     change("menu.set_icon", { id, { "icon", ArgType::Integer, true } },
         [item_id, &resources](NativeMenu& menu, Json const& args) {
             std::optional<Image> icon;
-            if (args.contains("icon") && !args["icon"].is_null()) {
-                icon = image_arg(resources, args["icon"]);
-            }
+            // Kept at the largest size a menu draws it, not at the image's own.
+            if (args.contains("icon") && !args["icon"].is_null())
+                icon = scaled_to_fit(image_arg(resources, args["icon"]), max_icon_side, max_icon_side);
             menu.change(item_id(args), [&](NativeMenuItem& item) { item.icon = std::move(icon); });
             return Json();
         });

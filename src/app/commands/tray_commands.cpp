@@ -15,7 +15,10 @@ void add_tray_commands(CommandTable& table, CommandContext& context)
     ResourceTable& resources = shell.resources();
     auto const rid = ArgRule { "rid", ArgType::Integer };
 
-    auto image_of = [&resources](Json const& value) { return image_arg(resources, value); };
+    // An icon is kept at the largest size a tray draws it, not at the image's own.
+    auto image_of = [&resources](Json const& value) {
+        return scaled_to_fit(image_arg(resources, value), max_icon_side, max_icon_side);
+    };
     auto state_of = [&shell, &resources](Json const& args) {
         auto const* handle = resources.tray(resource_id(args["rid"]));
         auto state = handle ? shell.tray(handle->id) : std::nullopt;
