@@ -149,6 +149,9 @@ StatusNotifierItem::~StatusNotifierItem()
 {
     if (!m_connection)
         return;
+    // Answers already given (the reply to the menu click that quits the program, say) go out
+    // before the connection closes; closing drops whatever is still queued.
+    g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
     g_bus_unwatch_name(m_watch);
     g_dbus_connection_unregister_object(m_connection, m_registration);
     m_menu.reset();
