@@ -1,8 +1,60 @@
-# Installs the Debian packages the project needs, only those missing, with sudo when not root.
+# What the project needs from Debian, in groups of work: "build" (building the program),
+# "display" (the virtual display of scripts/lib/display.sh), "test" (the test layers and the
+# formatting check) and "wine" (the Windows layer, which also needs "display").
+# Usage: install_for GROUP…   installs what is missing, then checks that every command is there.
+
+# Every command that the scripts, tests and benchmarks call, with the package that provides it.
+# A new machine has only what is installed with --no-install-recommends, so a command that is
+# called but not listed here is missing there. Paths stand for tests that call a program by its
+# full path.
+# group    command                         package
+PROGRAMS='
+build      cmake                           cmake
+build      g++                             g++
+build      make                            make
+build      pkg-config                      pkg-config
+build      node                            nodejs
+build      npm                             npm
+display    Xvfb                            xvfb
+display    xdpyinfo                        x11-utils
+display    xprop                           x11-utils
+display    xsetroot                        x11-xserver-utils
+display    openbox                         openbox
+display    picom                           picom
+test       ctest                           cmake
+test       git                             git
+test       clang-format                    clang-format
+test       npx                             npm
+test       /usr/bin/chromium               chromium
+test       xdotool                         xdotool
+test       wmctrl                          wmctrl
+test       xwininfo                        x11-utils
+test       xmessage                        x11-utils
+test       /usr/bin/import                 imagemagick
+test       convert                         imagemagick
+test       dbus-daemon                     dbus-daemon
+test       gdbus                           libglib2.0-bin
+test       /usr/bin/python3                python3
+wine       x86_64-w64-mingw32-g++-posix    g++-mingw-w64-x86-64-posix
+wine       wine                            wine
+wine       wineserver                      wine
+wine       wineboot                        wine
+'
+
+# Packages that bring no command to check: headers and libraries, the Python modules of the
+# stand-in tray host, GoogleTest's sources for the cross build, and Wine's 64-bit half.
+LIBRARIES='
+build      build-essential libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxtst-dev
+build      libglib2.0-dev nlohmann-json3-dev libbrotli-dev libgtest-dev
+test       python3-gi gir1.2-glib-2.0 dbus-x11
+wine       googletest wine64
+'
+
+# Installs the named Debian packages, only those missing, with sudo when not root.
 # Usage: install_packages PACKAGE…
 install_packages() {
-  local missing=()
-  for package in "$@"; do
+  local package missing=()
+  for package in $(printf '%s\n' "$@" | sort -u); do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -13,24 +65,25 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# What building and running the pet needs.
-BUILD_PACKAGES=(
-  build-essential cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
-  nlohmann-json3-dev libbrotli-dev libgtest-dev
-  libxcb1-dev libglib2.0-dev libxtst-dev
-)
-
-# What the test layers add: a virtual display with a window manager and a compositor, tools to
-# drive and inspect windows from outside, and Chromium for the UI's browser tests.
-TEST_PACKAGES=(
-  xvfb openbox picom xdotool wmctrl x11-utils imagemagick dbus-x11 chromium clang-format
-  dbus-daemon libglib2.0-bin python3-gi gir1.2-glib-2.0
-)
-
-# Node.js and npm build the UI; a machine that already has them (from any source) keeps its own.
-command -v npm >/dev/null 2>&1 || BUILD_PACKAGES+=(nodejs npm)
-
-# What the Windows layer adds: the mingw-w64 cross compiler, GoogleTest's sources to build for
-# Windows, and Wine to run the result on a virtual display.
-WINE_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wine xvfb x11-utils)
+# A command that is already there, from whatever source, is kept: that is how a machine with
+# its own Node.js and npm keeps them (Debian's npm does not install beside another Node.js).
+install_for() {
+  local groups=" $* " group command package rest names packages=() missing=0
+  while read -r group command package; do
+    [[ -n $group && $groups == *" $group "* ]] || continue
+    command -v "$command" >/dev/null 2>&1 || packages+=("$package")
+  done <<<"$PROGRAMS"
+  while read -r group rest; do
+    [[ -n $group && $groups == *" $group "* ]] || continue
+    read -r -a names <<<"$rest"
+    packages+=("${names[@]}")
+  done <<<"$LIBRARIES"
+  install_packages "${packages[@]}"
+  while read -r group command package; do
+    [[ -n $group && $groups == *" $group "* ]] || continue
+    command -v "$command" >/dev/null 2>&1 && continue
+    echo "missing command $command (package $package)" >&2
+    missing=1
+  done <<<"$PROGRAMS"
+  return $missing
+}
