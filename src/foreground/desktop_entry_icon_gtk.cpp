@@ -39,7 +39,9 @@ int match(GDesktopAppInfo* entry, WindowOwner const& owner)
     std::string id = lowered(desktop_id ? desktop_id : "");
     if (id.ends_with(".desktop"))
         id.resize(id.size() - 8);
-    for (auto name : { owner.class_name, owner.instance, std::string_view(file_stem(owner.executable_path)) }) {
+    // The stem is kept in a variable of its own: a view of the temporary would outlive it.
+    std::string const stem = file_stem(owner.executable_path);
+    for (std::string_view name : { owner.class_name, owner.instance, std::string_view(stem) }) {
         if (!name.empty() && id == lowered(name))
             return 2;
     }

@@ -5,7 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +257,12 @@ NamedProcess::NamedProcess(std::filesystem::path const& folder, std::string cons
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     pid_t pid = fork();
     if (pid == 0) {
+        // The stand-in neither holds the test's output open nor outlives a test that aborts,
+        // or whoever reads that output would wait for its sleep to end.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         execl(program.c_str(), name.c_str(), "600", static_cast<char*>(nullptr));
         _exit(127);
     }
