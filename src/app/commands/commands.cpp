@@ -20,11 +20,11 @@ CommandTable make_commands(CommandContext& context)
 
 uint32_t resource_id(Json const& id)
 {
-    // Ids are handed out from 1 up and fit 32 bits; anything else names nothing.
-    auto value = id.get<long long>();
-    if (value <= 0 || value > UINT32_MAX)
+    // Ids are handed out from 1 up, so 0 names nothing either.
+    auto value = to_id(id);
+    if (!value || *value == 0)
         throw CommandError("no resource with the id " + id.dump());
-    return static_cast<uint32_t>(value);
+    return *value;
 }
 
 Image const& image_arg(ResourceTable const& resources, Json const& id)
