@@ -1,5 +1,6 @@
 #include "core/access_list.hpp"
 #include "core/bridge.hpp"
+#include "repeat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -175,15 +176,6 @@ TEST(Bridge, CommandErrorsBecomeErrorAnswers)
     Bridge bridge { std::move(table) };
     Json answer = Json::parse(bridge.handle(R"({"id":9,"cmd":"open_external_url","args":{}})"));
     EXPECT_EQ(answer, (Json { { "id", 9 }, { "ok", false }, { "error", "no browser" } }));
-}
-
-std::string repeat(std::string_view part, size_t times)
-{
-    std::string out;
-    out.reserve(part.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        out += part;
-    return out;
 }
 
 // A request whose args hold `arrays` arrays one inside the other: with the request object and

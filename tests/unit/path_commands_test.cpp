@@ -1,5 +1,6 @@
 // The path commands compute names lexically and touch no file: each answers what the path's text
 // says, hostile or not, and a path longer than any system takes is refused.
+#include "repeat.hpp"
 #include "test_host.hpp"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ void run_cases(std::vector<Case> const& cases)
 }
 
 Json path(std::string p) { return { { "path", std::move(p) } }; }
-
-std::string repeat(std::string_view part, size_t times)
-{
-    std::string out;
-    out.reserve(part.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        out += part;
-    return out;
-}
 
 TEST(PathCommands, Normalize)
 {
