@@ -1,4 +1,5 @@
-// The pet's moods, shared by the mood engine and the figure.
+// The pet's moods and body forms, shared by the modules that choose them and the figure that draws
+// them.
 export const PET_STATES = [
   "IDLE",
   "LOOK_AROUND",
@@ -14,4 +15,12 @@ export const PET_STATES = [
 
 export type PetState = (typeof PET_STATES)[number];
 
-export type PetForm = "blob" | "marshmallow" | "arms" | "legs";
+/** The body forms in their order; the id is what is stored and drawn, the label what is shown. */
+export const PET_FORMS = [
+  { id: "blob", label: "Blob" },
+  { id: "marshmallow", label: "Marshmallow" },
+  { id: "arms", label: "Fins" },
+  { id: "legs", label: "Dangle" },
+] as const;
+
+export type PetForm = (typeof PET_FORMS)[number]["id"];

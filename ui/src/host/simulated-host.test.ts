@@ -67,6 +67,35 @@ describe("createSimulatedHost", () => {
     await expect(api.store.get(rid + 100, "petHue")).rejects.toThrow("unknown store");
   });
 
+  it("answers the same store for the same file until the store is closed", async () => {
+    const host = createSimulatedHost();
+    const api = createHostApi(host);
+    const options = { autoSave: true, defaults: {} };
+    const first = await api.store.load("zindra-mipo.json", options);
+    const other = await api.store.load("other.json", options);
+
+    expect(await api.store.load("zindra-mipo.json", options)).toBe(first);
+    expect(other).not.toBe(first);
+    await api.resources.close(first);
+    const reopened = await api.store.load("zindra-mipo.json", options);
+    expect(reopened).not.toBe(first);
+    expect(await api.store.load("zindra-mipo.json", options)).toBe(reopened);
+  });
+
+  it("answers null for absent keys, names on every object included", async () => {
+    const host = createSimulatedHost({ files: { "zindra-mipo.json": { petHue: 0 } } });
+    const api = createHostApi(host);
+    const rid = await api.store.load("zindra-mipo.json", { autoSave: true, defaults: {} });
+
+    expect(await api.store.get(rid, "petHue")).toBe(0);
+    for (const key of ["petForm", "constructor", "toString", "__proto__"]) {
+      expect(await api.store.get(rid, key)).toBeNull();
+    }
+    await api.store.set(rid, "__proto__", { petForm: "legs" });
+    expect(await api.store.get(rid, "__proto__")).toEqual({ petForm: "legs" });
+    expect(await api.store.get(rid, "petForm")).toBeNull();
+  });
+
   it("refuses unknown operations and badly typed arguments, as the host does", async () => {
     const host = createSimulatedHost();
     await expect(host.invoke("window.set_shadow", {})).rejects.toThrow("not allowed");
@@ -90,6 +119,22 @@ describe("createSimulatedHost", () => {
     await expect(host.invoke("window.cursor_position", {})).rejects.toThrow("no pointer");
     host.heal("window.cursor_position");
     await expect(host.invoke("window.cursor_position", {})).resolves.toEqual({ x: 0, y: 0 });
+  });
+
+  it("holds the next request of a paused operation and answers it from the state at release", async () => {
+    const host = createSimulatedHost({ windowPosition: { x: 10, y: 20 } });
+    const api = createHostApi(host);
+    const release = host.pause("window.outer_position");
+    const held = api.window.outerPosition();
+    let answered = false;
+    void held.then(() => (answered = true));
+    await api.window.setPosition(30, 40);
+    expect(answered).toBe(false);
+
+    release();
+    expect(await held).toEqual({ x: 30, y: 40 });
+    // Only the one request was held.
+    expect(await api.window.outerPosition()).toEqual({ x: 30, y: 40 });
   });
 
   it("numbers stores and menus in one id space and closes either by its id", async () => {

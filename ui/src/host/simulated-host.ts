@@ -65,6 +65,11 @@ export interface SimulatedHost extends MipoTransport {
   /** Makes every later request of `cmd` fail with `message` until `heal`. */
   fail(cmd: string, message?: string): void;
   heal(cmd: string): void;
+  /**
+   * Holds the next request of `cmd` until the returned release is called; it is answered from
+   * the state at release, as a host busy with it would. Lets tests force an interleaving.
+   */
+  pause(cmd: string): () => void;
   /** Sends a host event to the UI. */
   emit(event: string, payload: unknown): void;
   /** Moves the window as the system would (physical pixels); like the host, reports real moves only. */
@@ -127,6 +132,7 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const windowWatchers = new Set<(window: SimulatedWindow) => void>();
   const failures = new Map<string, string>();
+  const pauses = new Map<string, Promise<void>>();
   // Like the host, one id space for every kind of resource; ids are never reused.
   const resources = new Map<number, Resource>();
   let nextResource = 1;
@@ -155,6 +161,11 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
     async invoke(cmd, args) {
       const copy = json(args ?? {});
       record(host.calls, { cmd, args: copy });
+      const pause = pauses.get(cmd);
+      if (pause) {
+        pauses.delete(cmd);
+        await pause;
+      }
       const failure = failures.get(cmd);
       if (failure !== undefined) throw new Error(failure);
       return json(answer(cmd, copy));
@@ -175,6 +186,11 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
     },
     heal(cmd) {
       failures.delete(cmd);
+    },
+    pause(cmd) {
+      let release = () => {};
+      pauses.set(cmd, new Promise((resolve) => (release = resolve)));
+      return release;
     },
     emit(event, payload) {
       for (const callback of listeners.get(event) ?? []) callback(json(payload));
@@ -288,12 +304,25 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
         const path = argument<string>(args, "path", "string");
         argument<object>(args, "options", "object");
         if (!host.files.has(path)) host.files.set(path, {});
+        // Like the host, a file that is already open answers the handle it was opened with.
+        for (const [rid, resource] of resources) {
+          if (resource.kind === "store" && resource.path === path) return rid;
+        }
         return hold({ kind: "store", path });
       }
-      case "store.get":
-        return storeDocument(args)[argument<string>(args, "key", "string")] ?? null;
+      case "store.get": {
+        const document = storeDocument(args);
+        const key = argument<string>(args, "key", "string");
+        return Object.hasOwn(document, key) ? document[key] : null;
+      }
       case "store.set":
-        storeDocument(args)[argument<string>(args, "key", "string")] = args.value;
+        // Defined rather than assigned, so that a key such as "__proto__" is an ordinary member.
+        Object.defineProperty(storeDocument(args), argument<string>(args, "key", "string"), {
+          value: args.value,
+          enumerable: true,
+          writable: true,
+          configurable: true,
+        });
         return null;
       case "store.save":
         storeDocument(args);

@@ -28,6 +28,13 @@ export interface PetCells {
   panelOpenRef: Cell<boolean>;
   /** The side of the panel layout, copied at every draw. */
   panelSideRef: Cell<PanelSide>;
+  /**
+   * Counts the looks (hue, form and size) applied to the running pet from elsewhere than the
+   * settings file, that is by loadouts. Whoever applies one adds 1 before applying it; the
+   * start-up load leaves the stored look unused once the count has moved since it began, so a
+   * loadout that arrives first is not undone by the older stored look.
+   */
+  lookChangesRef: Cell<number>;
 }
 
 export function createPetCells(): PetCells {
@@ -40,5 +47,6 @@ export function createPetCells(): PetCells {
     flushReleaseRef: { current: null },
     panelOpenRef: { current: false },
     panelSideRef: { current: "right" },
+    lookChangesRef: { current: 0 },
   };
 }

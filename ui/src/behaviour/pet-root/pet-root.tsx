@@ -4,7 +4,12 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { host } from "../../host/host-api";
 import { browserRuntime } from "../../host/runtime";
+import { createPlacement } from "../../motion/placement/placement";
+import { useScaleRelayout, useStartupLoad } from "../../motion/placement/use-placement-work";
+import { createSettingsStore } from "../../settings/settings-store";
 import type { PetForm } from "../pet-state";
+import { DEFAULT_HUE } from "../../settings/hue";
+import { DEFAULT_FORM } from "../../settings/pet-form";
 import { NEUTRAL_FIGURE_INPUTS, type FigureInputs } from "../../presentation/figure/figure-inputs";
 import { PetFigure } from "../../presentation/figure/pet-figure";
 import {
@@ -20,8 +25,7 @@ import { createPetCells } from "./pet-cells";
 import { usePetModules } from "./use-pet-modules";
 import { PetRootView } from "./pet-root-view";
 
-export const DEFAULT_HUE = 330;
-export const DEFAULT_FORM: PetForm = "blob";
+const settings = createSettingsStore(host);
 
 // The same handler on every draw, so the figure's body never rebinds it.
 function onContextMenu(event: MouseEvent) {
@@ -33,10 +37,13 @@ export function PetRoot() {
   const [metrics, setMetrics] = useState<ScaleMetrics>(currentMetrics);
   const [layout, setLayout] = useState<WindowLayout>(currentLayout);
   // Changed by the start-up load of the saved look and by loadouts from the companion service.
-  const [hue] = useState(DEFAULT_HUE);
-  const [form] = useState<PetForm>(DEFAULT_FORM);
+  const [hue, setHue] = useState(DEFAULT_HUE);
+  const [form, setForm] = useState<PetForm>(DEFAULT_FORM);
   // Handed to the modules below; created once for the life of the root.
   const cells = useRef(createPetCells()).current;
+  // The one placement of the page: every module that moves or lays out the window goes through
+  // it, so that such work never interleaves.
+  const [placement] = useState(() => createPlacement(host, settings));
 
   // Modules 1 to 10, in their order; their mount work runs before the root's own.
   const modules = usePetModules({ cells, host, runtime: browserRuntime, frames: browserFrames });
@@ -51,8 +58,27 @@ export function PetRoot() {
     };
   }, []);
 
+  // Right after the subscriptions, and again after every draw with a new scale.
+  useScaleRelayout(metrics.scale, placement, cells);
+
   // 11. loadout sync: starts its polling loop after the root's subscriptions.
-  // Last of all: the start-up load of the saved size, position, hue and form.
+
+  // Last of all: the start-up load of the saved size, position, hue and form, and the saving of
+  // the position after the window has moved.
+  useStartupLoad({
+    placement,
+    settings,
+    host,
+    runtime: browserRuntime,
+    lookChangesRef: cells.lookChangesRef,
+    onLookLoaded: (look) => {
+      // Set in the same step, so the pet is redrawn once with all three.
+      setMetrics(currentMetrics());
+      setHue(look.hue);
+      setForm(look.form);
+    },
+    onPositionSaved: () => setMetrics(currentMetrics()),
+  });
 
   // Inputs whose producers are not created yet keep the values they publish at rest.
   const figure: FigureInputs = { ...NEUTRAL_FIGURE_INPUTS, ...modules.inputs, hue, form };
