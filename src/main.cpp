@@ -51,7 +51,11 @@ int main(int argc, char** argv)
         mipo::CommandContext context { shell, *config };
         mipo::Bridge bridge(mipo::make_commands(context));
         shell.set_request_handler([&bridge](std::string_view request) { return bridge.handle(request); });
-        return shell.run([&shell] { mipo::run_startup_hook(shell); });
+        int code = shell.run([&shell] { mipo::run_startup_hook(shell); });
+        // Automatic saving: what the page changed and did not save itself is saved as the
+        // program ends.
+        context.stores.save_unsaved();
+        return code;
     } catch (std::exception const& error) {
         std::fprintf(stderr, "error while running Zindra Mipo: %s\n", error.what());
         return fatal_status;

@@ -28,6 +28,7 @@ test       npx                             npm
 test       /usr/bin/chromium               chromium
 test       xdotool                         xdotool
 test       wmctrl                          wmctrl
+test       xrandr                          x11-xserver-utils
 test       xwininfo                        x11-utils
 test       xmessage                        x11-utils
 test       /usr/bin/import                 imagemagick
@@ -45,7 +46,8 @@ wine       wineboot                        wine
 # stand-in tray host, GoogleTest's sources for the cross build, and Wine's 64-bit half.
 LIBRARIES='
 build      build-essential libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxtst-dev
-build      libglib2.0-dev nlohmann-json3-dev libbrotli-dev libgtest-dev
+build      libglib2.0-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libxrandr-dev libsodium-dev
+build      libsecret-1-dev
 test       python3-gi gir1.2-glib-2.0 dbus-x11
 wine       googletest wine64
 '

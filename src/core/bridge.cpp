@@ -1,6 +1,7 @@
 #include "core/bridge.hpp"
 
 #include "core/access_list.hpp"
+#include "core/bounded_json.hpp"
 
 #include <exception>
 
@@ -28,22 +29,6 @@ Json const* member(Json const& message, char const* name)
     return it == message.end() ? nullptr : &*it;
 }
 
-// Reads the request text, leaving out every array and object nested deeper than max_depth
-// levels and noting that it did; what is left out is never built, so nothing deep is ever
-// copied, printed or destroyed. The parser itself keeps its levels on the heap.
-Json parse_request(std::string_view request, bool& too_deep)
-{
-    auto limit_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
-        bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= Bridge::max_depth) {
-            too_deep = true;
-            return false;
-        }
-        return true;
-    };
-    return Json::parse(request, limit_depth, false);
-}
-
 }
 
 std::string Bridge::handle(std::string_view request) const
@@ -52,9 +37,7 @@ std::string Bridge::handle(std::string_view request) const
     try {
         if (request.size() > max_request_bytes)
             return answer_error(nullptr, "request larger than " + std::to_string(max_request_bytes) + " bytes");
-        bool too_deep = false;
-        Json message = parse_request(request, too_deep);
-        return handle_parsed(message, too_deep);
+        return handle_parsed(parse_bounded(request));
     } catch (std::exception const& error) {
         return answer_error(nullptr, std::string("request failed: ") + error.what());
     } catch (...) {
@@ -62,13 +45,17 @@ std::string Bridge::handle(std::string_view request) const
     }
 }
 
-std::string Bridge::handle_parsed(Json const& message, bool too_deep) const
+std::string Bridge::handle_parsed(BoundedJson const& parsed) const
 {
+    Json const& message = parsed.value;
     bool is_object = !message.is_discarded() && message.is_object();
     Json const* id = is_object ? member(message, "id") : nullptr;
     Json answer_id = id && id->is_number_integer() ? *id : Json();
-    if (too_deep)
+    if (parsed.too_deep)
         return answer_error(answer_id, "request nested more than " + std::to_string(max_depth) + " levels deep");
+    if (parsed.too_many_members)
+        return answer_error(answer_id,
+            "an object in the request has more than " + std::to_string(JsonBounds::max_members) + " members");
     if (!is_object)
         return answer_error(nullptr, "malformed request");
     if (!id || !id->is_number_integer())

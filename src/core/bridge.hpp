@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bounded_json.hpp"
 #include "core/command.hpp"
 
 #include <cstddef>
@@ -20,9 +21,8 @@ public:
     // megabyte.
     static constexpr size_t max_request_bytes = 2 * 1024 * 1024;
     // How deep arrays and objects may nest in a request, the request object counting as the first
-    // level. Reading, copying and printing JSON recurse once per level; the page's requests nest
-    // a few levels, and this many is safe on any thread's stack.
-    static constexpr int max_depth = 64;
+    // level; the page's requests nest a few levels.
+    static constexpr int max_depth = JsonBounds::max_depth;
 
     explicit Bridge(CommandTable commands)
         : m_commands(std::move(commands))
@@ -32,7 +32,7 @@ public:
     std::string handle(std::string_view request) const;
 
 private:
-    std::string handle_parsed(Json const& message, bool too_deep) const;
+    std::string handle_parsed(BoundedJson const& parsed) const;
 
     CommandTable m_commands;
 };

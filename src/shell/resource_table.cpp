@@ -21,10 +21,21 @@ std::shared_ptr<NativeMenu> ResourceTable::menu(uint32_t id) const
 
 TrayHandle const* ResourceTable::tray(uint32_t id) const { return find<TrayHandle>(id); }
 
+StoreHandle const* ResourceTable::store(uint32_t id) const { return find<StoreHandle>(id); }
+
 std::optional<uint32_t> ResourceTable::id_of_tray(std::string_view tray_id) const
 {
     for (auto const& [id, entry] : m_entries) {
         if (auto const* held = std::get_if<TrayHandle>(&entry); held && held->id == tray_id)
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> ResourceTable::id_of_store(std::string_view name) const
+{
+    for (auto const& [id, entry] : m_entries) {
+        if (auto const* held = std::get_if<StoreHandle>(&entry); held && held->name == name)
             return id;
     }
     return std::nullopt;

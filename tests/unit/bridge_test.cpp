@@ -223,6 +223,38 @@ TEST(Bridge, RefusesDeeplyNestedRequestsWithoutRunningAnything)
     }
 }
 
+// An object's members are kept in their order, so reading one costs the square of their number:
+// a request of tiny members past the limit is refused, and reading it builds none of them.
+TEST(Bridge, RefusesObjectsWithMoreMembersThanTheLimit)
+{
+    auto request_with = [](size_t members, std::string const& where) {
+        std::string object = "{";
+        for (size_t i = 0; i < members; ++i)
+            object += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+        object += "}";
+        return where == "args" ? R"({"id":5,"cmd":"app.name","args":)" + object + "}"
+                               : R"({"id":5,"cmd":"app.name","args":{"a":[)" + object + "]}}";
+    };
+    struct Case {
+        size_t members;
+        std::string where;
+        bool ok;
+    };
+    for (auto const& c :
+        { Case { JsonBounds::max_members, "args", true }, Case { JsonBounds::max_members + 1, "args", false },
+            Case { JsonBounds::max_members + 1, "deeper", false }, Case { 150000, "args", false } }) {
+        SCOPED_TRACE(std::to_string(c.members) + " members in " + c.where);
+        RecordingBridge r;
+        Json answer = r.call(request_with(c.members, c.where));
+        EXPECT_EQ(answer["ok"], c.ok) << answer.dump().substr(0, 200);
+        EXPECT_EQ(answer["id"], 5);
+        EXPECT_EQ(r.ran.size(), c.ok ? 1u : 0u);
+        if (!c.ok) {
+            EXPECT_EQ(answer["error"], "an object in the request has more than 4096 members");
+        }
+    }
+}
+
 TEST(Bridge, RefusesRequestsLargerThanTheLimit)
 {
     auto sized = [](size_t size) {

@@ -5,6 +5,7 @@
 #include "core/config.hpp"
 #include "fake_backend.hpp"
 #include "shell/shell.hpp"
+#include "temp_folder.hpp"
 
 #include <memory>
 #include <string>
@@ -32,7 +33,9 @@ public:
     FakeBackend& fake;
     Shell shell;
     Config config = build_config(embedded_assets(), application_icon());
-    CommandContext context { shell, config };
+    // The settings stores keep their files here, never in the user's data folder.
+    TempFolder data_folder;
+    CommandContext context { shell, config, SettingsStores(data_folder.path, config.identity.identifier) };
     Bridge bridge { make_commands(context) };
 
 private:

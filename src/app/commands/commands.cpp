@@ -15,6 +15,7 @@ CommandTable make_commands(CommandContext& context)
     add_menu_commands(table, context);
     add_tray_commands(table, context);
     add_resource_commands(table, context);
+    add_store_commands(table, context);
     return table;
 }
 

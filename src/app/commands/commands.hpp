@@ -1,16 +1,20 @@
 #pragma once
 
 #include "core/command.hpp"
+#include "core/config.hpp"
 #include "shell/resource_table.hpp"
+#include "store/settings_stores.hpp"
 
 namespace mipo {
 
 class Shell;
-struct Config;
 
 struct CommandContext {
     Shell& shell;
     Config const& config;
+    // The settings stores the page opens, kept in the user's data folder for the program unless
+    // the maker of the context names another.
+    SettingsStores stores = SettingsStores::in_user_data(config.identity.identifier);
 };
 
 // Every command the pet window can reach, by family.
@@ -26,6 +30,7 @@ void add_webview_commands(CommandTable& table, CommandContext& context);
 void add_menu_commands(CommandTable& table, CommandContext& context);
 void add_tray_commands(CommandTable& table, CommandContext& context);
 void add_resource_commands(CommandTable& table, CommandContext& context);
+void add_store_commands(CommandTable& table, CommandContext& context);
 
 // The id of a resource as the page gives it; throws CommandError for one that can name nothing.
 uint32_t resource_id(Json const& id);
