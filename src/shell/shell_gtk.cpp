@@ -2,9 +2,11 @@
 #include "shell/shell_backend.hpp"
 
 #include "core/config.hpp"
+#include "platform/linux/x11_monitors.hpp"
 #include "platform/system_callback.hpp"
 #include "shell/popup_menu_gtk.hpp"
 #include "shell/private_origin_gtk.hpp"
+#include "shell/window_monitor.hpp"
 #include "tray/tray_sni.hpp"
 
 #include <gdk/gdkx.h>
@@ -25,6 +27,39 @@ Monitor monitor_info(GdkMonitor* monitor)
     double k = gdk_monitor_get_scale_factor(monitor);
     char const* model = gdk_monitor_get_model(monitor);
     return { model ? model : "", { area.x * k, area.y * k }, { area.width * k, area.height * k }, k };
+}
+
+// Every monitor in physical pixels, in the X server's order, and which one is the primary.
+struct MonitorList {
+    std::vector<Monitor> all;
+    size_t primary = 0; // X servers need not name one; the first monitor stands in for it then
+};
+
+// RandR's own list holds the monitors that GDK 3 leaves out, those set up without an output; its
+// geometry is already in device pixels. X has one scale for every monitor, the window's.
+// GDK's list stands in where the server has no RandR 1.5.
+MonitorList list_monitors(double scale)
+{
+    auto* display = gdk_display_get_default();
+    MonitorList list;
+    gdk_x11_display_error_trap_push(display);
+    auto randr = randr_monitors(gdk_x11_display_get_xdisplay(display));
+    gdk_x11_display_error_trap_pop_ignored(display);
+    for (auto const& m : randr) {
+        if (m.primary)
+            list.primary = list.all.size();
+        list.all.push_back({ m.name, { double(m.x), double(m.y) }, { double(m.width), double(m.height) }, scale });
+    }
+    if (!list.all.empty())
+        return list;
+    auto* primary = gdk_display_get_primary_monitor(display);
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        auto* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == primary)
+            list.primary = list.all.size();
+        list.all.push_back(monitor_info(monitor));
+    }
+    return list;
 }
 
 bool has_state(GdkWindow* window, GdkWindowState state) { return window && (gdk_window_get_state(window) & state); }
@@ -98,27 +133,16 @@ public:
     }
     std::optional<Monitor> current_monitor() override
     {
-        auto* w = gdk_window();
-        auto* monitor = w ? gdk_display_get_monitor_at_window(gdk_display_get_default(), w) : nullptr;
-        return monitor ? std::optional(monitor_info(monitor)) : std::nullopt;
+        if (!gdk_window())
+            return std::nullopt;
+        return monitor_of_window(list_monitors(scale()).all, outer_position(), outer_size());
     }
     std::optional<Monitor> primary_monitor() override
     {
-        auto* display = gdk_display_get_default();
-        // X servers need not name a primary output; the first monitor stands in for it then.
-        auto* monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor && gdk_display_get_n_monitors(display) > 0)
-            monitor = gdk_display_get_monitor(display, 0);
-        return monitor ? std::optional(monitor_info(monitor)) : std::nullopt;
+        auto list = list_monitors(scale());
+        return list.all.empty() ? std::nullopt : std::optional(list.all[list.primary]);
     }
-    std::vector<Monitor> monitors() override
-    {
-        auto* display = gdk_display_get_default();
-        std::vector<Monitor> list;
-        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
-            list.push_back(monitor_info(gdk_display_get_monitor(display, i)));
-        return list;
-    }
+    std::vector<Monitor> monitors() override { return list_monitors(scale()).all; }
     Position cursor_position() override
     {
         int x = 0, y = 0;
@@ -220,7 +244,12 @@ public:
     }
 
 private:
-    double scale() const { return m_window ? gtk_widget_get_scale_factor(m_window) : 1; }
+    // X has one scale for the whole screen; without the window the screen's own answers.
+    double scale() const
+    {
+        return m_window ? gtk_widget_get_scale_factor(m_window)
+                        : gdk_window_get_scale_factor(gdk_get_default_root_window());
+    }
     Position physical(int x, int y) const { return { x * scale(), y * scale() }; }
     GdkWindow* gdk_window() const { return m_window ? gtk_widget_get_window(m_window) : nullptr; }
     GdkRectangle frame_extents() const
@@ -296,6 +325,11 @@ void GtkShellBackend::create_window(ShellEvents events)
     gtk_window_set_keep_above(GTK_WINDOW(m_window), table.always_on_top);
     m_always_on_top = table.always_on_top;
     gtk_window_set_focus_on_map(GTK_WINDOW(m_window), table.focused);
+    // The pet chooses its own place, partly beyond the screen's edge where only its transparent
+    // margin lies. Marked as placed by the user, the window keeps that place when it is shown
+    // again; otherwise a window manager may pull it fully onto the screen as it maps it.
+    GdkGeometry no_limits {};
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &no_limits, GDK_HINT_USER_POS);
 
     auto* icon = gdk_pixbuf_new_from_data(
         m_config.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side, icon_side * 4, nullptr, nullptr);

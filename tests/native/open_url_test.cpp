@@ -42,9 +42,11 @@ TEST(OpenExternalUrl, HandsTheAddressOverAsOneArgumentThenFocusesTheSitesBrowser
     // Quotes go; characters a command interpreter would act on reach the browser untouched.
     open_external_url(R"("https://mipo.example/customize?d=1&x=$(id)`id`;'y'|z")");
 
-    // The refused addresses of the test before opened nothing: this is the only start.
-    ASSERT_TRUE(x.wait_for([] { return !opened().empty(); }));
-    EXPECT_EQ(opened(), "1\nhttps://mipo.example/customize?d=1&x=$(id)`id`;'y'|z\n");
+    // The refused addresses of the test before opened nothing: this is the only start. The
+    // stand-in writes its record a line at a time, so the whole of it is waited for.
+    std::string const expected = "1\nhttps://mipo.example/customize?d=1&x=$(id)`id`;'y'|z\n";
+    x.wait_for([&] { return opened() == expected; });
+    EXPECT_EQ(opened(), expected);
     EXPECT_TRUE(x.wait_for([&] { return x.active_window() == browser; }));
     EXPECT_FALSE(x.is_minimized(browser));
 }
