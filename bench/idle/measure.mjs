@@ -3,6 +3,9 @@
 // Usage: node bench/idle/measure.mjs <zindra-mipo> <bare_webview> <static.html> <body-loop.html> [seconds]
 // Needs an X display with a compositor (bench/idle/run provides one).
 import { spawn } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { measure } from "../lib/proc.mjs";
 
@@ -11,7 +14,9 @@ const seconds = Number(secondsText ?? 60);
 const settle = 8;
 
 async function row(label, command, args) {
-  const child = spawn(command, args, { stdio: "ignore" });
+  // The pet keeps its settings in a data folder of the benchmark's own, never the user's.
+  const env = { ...process.env, XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-bench-")) };
+  const child = spawn(command, args, { stdio: "ignore", env });
   await sleep(settle * 1000);
   const figures = await measure(child.pid, seconds);
   child.kill();

@@ -1,6 +1,8 @@
 // Small helpers that drive and inspect X windows from outside, with the usual X tools.
 import { execFileSync, spawn } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
+import { mkdtempSync, readFileSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 
 export const root = path.resolve(import.meta.dirname, "../..");
@@ -102,11 +104,40 @@ export function windowOf(pid) {
   }
 }
 
-// Starts the pet and waits for its window.
-export async function startPet(env = {}) {
+// The settings file of a pet whose per-user data folder lies under `dataHome`.
+export function settingsFile(dataHome) {
+  return path.join(dataHome, "roz.ududivedad.uru", "zindra-mipo.json");
+}
+
+// The parsed settings file, or undefined while it is missing or unreadable.
+export function readSettings(dataHome) {
+  try {
+    return JSON.parse(readFileSync(settingsFile(dataHome), "utf8"));
+  } catch {
+    return undefined;
+  }
+}
+
+// Whether the pet has stored its position since `since` (a time in ms of the wall clock).
+function storedSince(dataHome, since) {
+  try {
+    return (
+      statSync(settingsFile(dataHome)).mtimeMs >= since && readSettings(dataHome)?.windowPosition
+    );
+  } catch {
+    return false;
+  }
+}
+
+// Starts the pet and waits for its window. Each pet gets a data folder of its own (XDG_DATA_HOME,
+// unless `env` names one), so no test reads another's settings or the user's; unless told not
+// to, the start waits until the pet has placed itself, which it marks by storing its position.
+export async function startPet(env = {}, { placed = true } = {}) {
+  const dataHome = env.XDG_DATA_HOME ?? mkdtempSync(path.join(tmpdir(), "mipo-data-"));
+  const since = Date.now() - 1;
   const child = spawn(program, [], {
     stdio: ["ignore", "ignore", "pipe"],
-    env: { ...process.env, ...env },
+    env: { ...process.env, ...env, XDG_DATA_HOME: dataHome },
   });
   let stderr = "";
   child.stderr.on("data", (d) => (stderr += d));
@@ -114,5 +145,6 @@ export async function startPet(env = {}) {
     child.on("exit", (code, signal) => resolve({ code, signal, stderr })),
   );
   const id = await until(() => windowOf(child.pid), "the pet window");
-  return { child, exited, id };
+  if (placed) await until(() => storedSince(dataHome, since), "the pet to place itself");
+  return { child, exited, id, dataHome };
 }
