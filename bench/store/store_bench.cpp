@@ -99,11 +99,16 @@ int main()
     auto floor = floor_times(folder / "floor.json", settings, page.size());
 
     double page_p50 = percentile(page, 0.5), page_p99 = percentile(page, 0.99);
+    double page_mean = figures["total"].get<double>() / static_cast<double>(page.size());
     double floor_p50 = percentile(floor, 0.5), floor_p99 = percentile(floor, 0.99);
-    std::printf("set + save of one key from the page, %zu saves\n", page.size());
-    std::printf("  through the bridge   p50 %7.3f ms   p99 %7.3f ms\n", page_p50, page_p99);
-    std::printf("  floor (file replace) p50 %7.3f ms   p99 %7.3f ms\n", floor_p50, floor_p99);
-    std::printf("  ratio                p50 %7.2f      p99 %7.2f\n", page_p50 / floor_p50, page_p99 / floor_p99);
+    double floor_mean = 0;
+    for (double t : floor)
+        floor_mean += t / static_cast<double>(floor.size());
+    std::printf("set + save of one key from the page, %zu saves (the page's clock ticks in whole ms)\n", page.size());
+    std::printf("  through the bridge   p50 %7.3f ms   p99 %7.3f ms   mean %7.3f ms\n", page_p50, page_p99, page_mean);
+    std::printf("  floor (file replace) p50 %7.3f ms   p99 %7.3f ms   mean %7.3f ms\n", floor_p50, floor_p99, floor_mean);
+    std::printf("  ratio                p50 %7.2f      p99 %7.2f      mean %7.2f\n", page_p50 / floor_p50,
+        page_p99 / floor_p99, page_mean / floor_mean);
     std::printf("settings file: %zu bytes\n", settings.size());
     fs::remove_all(data);
     return 0;
