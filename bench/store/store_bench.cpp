@@ -106,7 +106,8 @@ int main()
         floor_mean += t / static_cast<double>(floor.size());
     std::printf("set + save of one key from the page, %zu saves (the page's clock ticks in whole ms)\n", page.size());
     std::printf("  through the bridge   p50 %7.3f ms   p99 %7.3f ms   mean %7.3f ms\n", page_p50, page_p99, page_mean);
-    std::printf("  floor (file replace) p50 %7.3f ms   p99 %7.3f ms   mean %7.3f ms\n", floor_p50, floor_p99, floor_mean);
+    std::printf(
+        "  floor (file replace) p50 %7.3f ms   p99 %7.3f ms   mean %7.3f ms\n", floor_p50, floor_p99, floor_mean);
     std::printf("  ratio                p50 %7.2f      p99 %7.2f      mean %7.2f\n", page_p50 / floor_p50,
         page_p99 / floor_p99, page_mean / floor_mean);
     std::printf("settings file: %zu bytes\n", settings.size());
