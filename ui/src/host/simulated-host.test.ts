@@ -35,6 +35,26 @@ describe("createSimulatedHost", () => {
     expect(moved).toHaveBeenCalledOnce();
   });
 
+  it("takes the monitor under the window's centre before the one it overlaps most", async () => {
+    // A short monitor beside a tall one: the centre lies on the short one, more of the window on
+    // the tall one.
+    const short = {
+      name: "short",
+      position: { x: 0, y: 0 },
+      size: { width: 1000, height: 120 },
+      scaleFactor: 1,
+    };
+    const tall = {
+      name: "tall",
+      position: { x: 1000, y: 0 },
+      size: { width: 1000, height: 1080 },
+      scaleFactor: 1,
+    };
+    const host = createSimulatedHost({ monitors: [tall, short], windowPosition: { x: 900, y: 0 } });
+    const api = createHostApi(host);
+    expect((await api.window.currentMonitor())?.name).toBe("short");
+  });
+
   it("finds the monitor the window is mostly on, and the one under a point", async () => {
     const host = createSimulatedHost({ monitors: [main, left], windowPosition: { x: -50, y: 0 } });
     const api = createHostApi(host);

@@ -245,6 +245,14 @@ export function createSimulatedHost(options: SimulatedHostOptions = {}): Simulat
       case "window.outer_size":
         return win.size;
       case "window.current_monitor": {
+        // As the real host: the monitor that holds the window's centre, else the one it overlaps
+        // most.
+        const centre = {
+          x: win.position.x + win.size.width / 2,
+          y: win.position.y + win.size.height / 2,
+        };
+        const holding = host.monitors.find((monitor) => contains(monitor, centre));
+        if (holding) return holding;
         let best: Monitor | null = null;
         let bestArea = 0;
         for (const monitor of host.monitors) {
