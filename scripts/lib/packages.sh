@@ -36,6 +36,14 @@ test       convert                         imagemagick
 test       dbus-daemon                     dbus-daemon
 test       gdbus                           libglib2.0-bin
 test       /usr/bin/python3                python3
+test       desktop-file-validate           desktop-file-utils
+test       appstreamcli                    appstream
+test       cpack                           cmake
+test       dpkg                            dpkg
+test       dpkg-deb                        dpkg
+test       dpkg-query                      dpkg
+test       dpkg-shlibdeps                  dpkg-dev
+test       rsvg-convert                    librsvg2-bin
 wine       x86_64-w64-mingw32-g++-posix    g++-mingw-w64-x86-64-posix
 wine       wine                            wine
 wine       wineserver                      wine
