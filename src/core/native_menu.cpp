@@ -176,6 +176,14 @@ std::optional<std::string> NativeMenu::activate(uint32_t tag)
     return it->id;
 }
 
+bool NativeMenu::opening()
+{
+    auto before = m_revision;
+    if (m_on_open)
+        m_on_open(*this);
+    return m_revision != before;
+}
+
 NativeMenuItem menu_item_from_json(Json const& description)
 {
     if (!description.is_object())

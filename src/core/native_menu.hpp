@@ -4,6 +4,7 @@
 #include "core/json.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,12 +61,20 @@ public:
     // when the item is gone or disabled.
     std::optional<std::string> activate(uint32_t tag);
 
+    // A menu whose items mirror something outside the program (a check mark for a setting the
+    // system keeps, say) reads it anew here, each time just before it is shown. Main thread; the
+    // reader must not throw.
+    void set_on_open(std::function<void(NativeMenu&)> on_open) { m_on_open = std::move(on_open); }
+    // The menu is about to be shown; answers whether its items changed.
+    bool opening();
+
 private:
     NativeMenuItem& find(std::string_view id);
 
     std::vector<NativeMenuItem> m_items;
     uint32_t m_revision = 1;
     uint32_t m_last_tag = 0;
+    std::function<void(NativeMenu&)> m_on_open;
 };
 
 // The item as the bridge describes it: {id, text, enabled, checked?, accelerator?}. Reading

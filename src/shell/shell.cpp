@@ -70,6 +70,7 @@ void Shell::set_menu_handler(MenuHandler handler) { m_on_menu = std::move(handle
 
 void Shell::popup_menu(std::shared_ptr<NativeMenu> menu)
 {
+    menu->opening();
     m_backend->popup_menu(menu, [this, menu](uint32_t tag) { chosen(menu, tag); });
 }
 

@@ -135,6 +135,16 @@ void DBusMenu::show(std::shared_ptr<NativeMenu> menu)
         g_variant_new("(ui)", m_shown_revision, 0), nullptr);
 }
 
+// The tray host is about to show the menu, which reads what it mirrors anew. The host's next
+// answer carries the new revision, so no signal needs to tell it. Answers whether it changed.
+bool DBusMenu::opening()
+{
+    if (!m_menu || !m_menu->opening())
+        return false;
+    m_shown_revision = revision();
+    return true;
+}
+
 NativeMenuItem const* DBusMenu::find(int32_t id) const
 {
     if (!m_menu || id <= 0)
@@ -209,6 +219,8 @@ void DBusMenu::on_method(GDBusConnection*, char const*, char const*, char const*
             int32_t parent = 0, depth = 0;
             GVariant* names = nullptr;
             g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+            if (parent == 0)
+                self->opening();
             if (known(parent))
                 g_dbus_method_invocation_return_value(
                     invocation, g_variant_new("(u@(ia{sv}av))", self->revision(), self->layout(parent, names)));
@@ -278,11 +290,28 @@ void DBusMenu::on_method(GDBusConnection*, char const*, char const*, char const*
             for (int32_t id : clicked)
                 self->m_on_chosen(static_cast<uint32_t>(id));
         } else if (!g_strcmp0(method, "AboutToShow")) {
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+            int32_t id = 0;
+            g_variant_get(parameters, "(i)", &id);
+            bool changed = id == 0 && self->opening();
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", changed));
         } else if (!g_strcmp0(method, "AboutToShowGroup")) {
+            GVariant* ids = nullptr;
+            g_variant_get(parameters, "(@ai)", &ids);
+            // Only the menu itself (item 0) opens; however often a host names it, it is read once.
+            bool opens = false;
+            for (gsize i = 0; i < g_variant_n_children(ids) && !opens; ++i) {
+                int32_t id = 0;
+                g_variant_get_child(ids, i, "i", &id);
+                opens = id == 0;
+            }
+            g_variant_unref(ids);
+            std::vector<int32_t> updated;
+            if (opens && self->opening())
+                updated.push_back(0);
+            GVariant* changed
+                = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, updated.data(), updated.size(), sizeof(int32_t));
             GVariant* none = g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0);
-            GVariant* none_too = g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0);
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", none, none_too));
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", changed, none));
         } else {
             g_dbus_method_invocation_return_error(
                 invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "unknown method");

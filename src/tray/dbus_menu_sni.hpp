@@ -32,6 +32,7 @@ private:
     GVariant* properties_of(NativeMenuItem const* item, GVariant* names) const;
     NativeMenuItem const* find(int32_t id) const;
     uint32_t revision() const;
+    bool opening();
 
     GDBusConnection* m_connection;
     std::string m_path;

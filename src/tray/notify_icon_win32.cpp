@@ -179,6 +179,7 @@ void NotifyIcon::show_menu(POINT at)
     // quirk of menus opened from the notification area).
     SetForegroundWindow(m_window);
     auto menu = m_state.menu; // kept alive even if an update replaces it while the menu is open
+    menu->opening();
     auto tag = track_popup_menu(*menu, m_window, at);
     PostMessageW(m_window, WM_NULL, 0, 0);
     if (tag)

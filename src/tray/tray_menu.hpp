@@ -15,6 +15,11 @@ struct MenuItem {
 // The tray's menu, top to bottom.
 std::span<const MenuItem> tray_menu_items();
 
+// The check item that only the program's own tray icon adds to those items, just above "Quit":
+// its mark shows whether the program starts at login, and choosing it turns that over. It acts
+// only in that menu, so that a page cannot offer an item that turns starting at login on.
+inline constexpr MenuItem autostart_menu_item { "autostart", "Start at login" };
+
 enum class MenuAction {
     None,
     Show,

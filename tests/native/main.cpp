@@ -28,6 +28,16 @@ void set_up(std::filesystem::path const& root)
     environment.opened_log = root / "opened.log";
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    // The system's data folder without its applications: the tests' own entries are the only
+    // ones, so a handler the tests take away is not replaced by a browser the machine happens to
+    // have (once desktop-file-utils has built the system's list of handlers, GIO would start one).
+    auto system_data = root / "system-data";
+    std::filesystem::create_directories(system_data);
+    for (auto const& entry : std::filesystem::directory_iterator("/usr/share")) {
+        if (entry.path().filename() != "applications")
+            std::filesystem::create_directory_symlink(entry.path(), system_data / entry.path().filename());
+    }
+    setenv("XDG_DATA_DIRS", system_data.c_str(), 1);
 
     auto browser = root / "stand-in-browser";
     write(browser,

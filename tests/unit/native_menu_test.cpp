@@ -89,6 +89,29 @@ TEST(NativeMenu, ChoosingAnItemAnswersItsIdAndTurnsACheckMarkOver)
     EXPECT_EQ(menu.activate(9999), std::nullopt);
 }
 
+TEST(NativeMenu, OpeningReadsWhatTheMenuMirrorsAndAnswersWhetherItChanged)
+{
+    auto menu = menu_of(R"([{"id": "login", "text": "Start at login", "checked": false}])");
+    EXPECT_FALSE(menu.opening()); // no reader: nothing to read
+
+    bool outside = false;
+    int reads = 0;
+    menu.set_on_open([&](NativeMenu& opening) {
+        ++reads;
+        if (opening.item("login").checked != outside)
+            opening.change("login", [&](NativeMenuItem& item) { item.checked = outside; });
+    });
+    auto revision = menu.revision();
+    EXPECT_FALSE(menu.opening());
+    EXPECT_EQ(menu.revision(), revision);
+    outside = true;
+    EXPECT_TRUE(menu.opening());
+    EXPECT_EQ(menu.item("login").checked, true);
+    EXPECT_GT(menu.revision(), revision);
+    EXPECT_FALSE(menu.opening());
+    EXPECT_EQ(reads, 3);
+}
+
 TEST(Accelerator, ReadsModifiersAndOneKey)
 {
     std::pair<std::string_view, std::optional<std::string>> const cases[] = {

@@ -108,6 +108,7 @@ TEST(TrayMenu, ItemsAndActions)
         { "show", MenuAction::Show },
         { "hide", MenuAction::Hide },
         { "quit", MenuAction::Quit },
+        { "autostart", MenuAction::None },
         { "Quit", MenuAction::None },
         { "quit ", MenuAction::None },
         { "exit", MenuAction::None },
