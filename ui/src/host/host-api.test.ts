@@ -87,3 +87,64 @@ describe("createHostApi", () => {
     await expect(api.window.show()).resolves.toBeUndefined();
   });
 });
+
+describe("queries on their way", () => {
+  /** A bridge whose answers the test releases by hand, in order. */
+  function heldBridge() {
+    const pending: { cmd: string; settle: (value: unknown, ok: boolean) => void }[] = [];
+    const bridge: Bridge = {
+      invoke: vi.fn(
+        (cmd: string) =>
+          new Promise((resolve, reject) => {
+            pending.push({ cmd, settle: (value, ok) => (ok ? resolve(value) : reject(value)) });
+          }),
+      ),
+      listen: () => () => {},
+    };
+    return { bridge, pending };
+  }
+
+  it("answer every caller that asks while they are on their way, and only them", async () => {
+    const { bridge, pending } = heldBridge();
+    const api = createHostApi(bridge);
+    const first = api.window.cursorPosition();
+    const second = api.window.cursorPosition();
+    const other = api.window.outerPosition();
+    expect(pending.map((p) => p.cmd)).toEqual(["window.cursor_position", "window.outer_position"]);
+    pending[0]!.settle({ x: 3, y: 4 }, true);
+    await expect(Promise.all([first, second])).resolves.toEqual([
+      { x: 3, y: 4 },
+      { x: 3, y: 4 },
+    ]);
+    pending[1]!.settle({ x: 0, y: 0 }, true);
+    await other;
+    // Answered: the next caller asks the host again.
+    void api.window.cursorPosition();
+    expect(pending).toHaveLength(3);
+  });
+
+  it("are not joined after a request that may change the answer", async () => {
+    const { bridge, pending } = heldBridge();
+    const api = createHostApi(bridge);
+    void api.window.outerPosition();
+    void api.window.setPosition(10, 10);
+    void api.window.outerPosition();
+    expect(pending.map((p) => p.cmd)).toEqual([
+      "window.outer_position",
+      "window.set_position",
+      "window.outer_position",
+    ]);
+  });
+
+  it("share a failure and are asked afresh after it", async () => {
+    const { bridge, pending } = heldBridge();
+    const api = createHostApi(bridge);
+    const first = api.window.scaleFactor();
+    const second = api.window.scaleFactor();
+    pending[0]!.settle(new Error("gone"), false);
+    await expect(first).rejects.toThrow("gone");
+    await expect(second).rejects.toThrow("gone");
+    void api.window.scaleFactor();
+    expect(pending).toHaveLength(2);
+  });
+});

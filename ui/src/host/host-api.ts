@@ -67,23 +67,44 @@ export function createHostApi(bridge: Bridge): HostApi {
   // The host checks every argument's type; the answers are trusted to have the documented shape.
   const call = <T>(cmd: string, args: Record<string, unknown> = {}) =>
     bridge.invoke(cmd, args) as Promise<T>;
-  const act = (cmd: string, args: Record<string, unknown> = {}) =>
-    bridge.invoke(cmd, args).then(() => undefined);
+  // Several polls of the pet ask for the cursor and the window's place in the same turn, every
+  // 50 ms. A query without arguments that is already on its way answers every caller that asks
+  // meanwhile, which saves most of those round trips. The host answers in order, so a query
+  // asked after a change must not join one asked before it: every other request ends the
+  // sharing of the queries already on their way.
+  const inFlight = new Map<string, Promise<unknown>>();
+  const query = <T>(cmd: string): Promise<T> => {
+    let answer = inFlight.get(cmd);
+    if (!answer) {
+      const sent = bridge.invoke(cmd, {});
+      const forget = () => {
+        if (inFlight.get(cmd) === sent) inFlight.delete(cmd);
+      };
+      sent.then(forget, forget);
+      inFlight.set(cmd, sent);
+      answer = sent;
+    }
+    return answer as Promise<T>;
+  };
+  const act = (cmd: string, args: Record<string, unknown> = {}) => {
+    inFlight.clear();
+    return bridge.invoke(cmd, args).then(() => undefined);
+  };
 
   return {
     window: {
-      scaleFactor: () => call("window.scale_factor"),
-      innerPosition: () => call("window.inner_position"),
-      outerPosition: () => call("window.outer_position"),
-      innerSize: () => call("window.inner_size"),
-      outerSize: () => call("window.outer_size"),
-      currentMonitor: () => call("window.current_monitor"),
-      primaryMonitor: () => call("window.primary_monitor"),
-      availableMonitors: () => call("window.available_monitors"),
+      scaleFactor: () => query("window.scale_factor"),
+      innerPosition: () => query("window.inner_position"),
+      outerPosition: () => query("window.outer_position"),
+      innerSize: () => query("window.inner_size"),
+      outerSize: () => query("window.outer_size"),
+      currentMonitor: () => query("window.current_monitor"),
+      primaryMonitor: () => query("window.primary_monitor"),
+      availableMonitors: () => query("window.available_monitors"),
       monitorFromPoint: (x, y) => call("window.monitor_from_point", { x, y }),
-      cursorPosition: () => call("window.cursor_position"),
-      isVisible: () => call("window.is_visible"),
-      isFocused: () => call("window.is_focused"),
+      cursorPosition: () => query("window.cursor_position"),
+      isVisible: () => query("window.is_visible"),
+      isFocused: () => query("window.is_focused"),
       show: () => act("window.show"),
       hide: () => act("window.hide"),
       setFocus: () => act("window.set_focus"),

@@ -7,7 +7,7 @@ import {
   windowPositionOf,
   type PanelPlacement,
 } from "../../behaviour/layout/layout";
-import type { Point } from "../../host/host-types";
+import type { Monitor, Point } from "../../host/host-types";
 import {
   clampInto,
   clampToScreens,
@@ -19,6 +19,7 @@ import {
   pointInRect,
   positionBoundsOf,
   screenRectOf,
+  usableMonitor,
   type ScreenRect,
 } from "./geometry";
 
@@ -223,5 +224,25 @@ describe("default place", () => {
     const box = hitBoxOf(windowPositionOf(defaultPlace(screen)));
     expect(box.x + box.w).toBeCloseTo(0, 9);
     expect(box.y + box.h).toBeCloseTo(1224, 9);
+  });
+});
+
+describe("usable monitors", () => {
+  const good = {
+    name: "a",
+    position: { x: 0, y: 0 },
+    size: { width: 800, height: 600 },
+    scaleFactor: 1,
+  };
+  it.each<[string, unknown, boolean]>([
+    ["a sound monitor", good, true],
+    ["null", null, false],
+    ["a NaN position", { ...good, position: { x: NaN, y: 0 } }, false],
+    ["a size of 0", { ...good, size: { width: 0, height: 600 } }, false],
+    ["a negative size", { ...good, size: { width: 800, height: -1 } }, false],
+    ["a monitor beyond any desktop", { ...good, position: { x: 1e12, y: 0 } }, false],
+    ["no size at all", { name: "a", position: { x: 0, y: 0 }, scaleFactor: 1 }, false],
+  ])("%s", (_name, monitor, usable) => {
+    expect(usableMonitor(monitor as Monitor)).toBe(usable);
   });
 });

@@ -4,6 +4,7 @@
 // window position means the same here as everywhere else in the pet.
 import type { Monitor, Point } from "../../host/host-types";
 import { currentLayout, petOriginOf, screenPointOf } from "../../behaviour/layout/layout";
+import { COORDINATE_LIMIT } from "../pointer-sample/pointer-sample";
 
 /** A monitor's full bounds in logical pixels. */
 export interface ScreenRect {
@@ -46,6 +47,23 @@ export function screenRectOf(monitor: Monitor, factor: number): ScreenRect {
     w: monitor.size.width / factor,
     h: monitor.size.height / factor,
   };
+}
+
+/**
+ * Whether a monitor the host reported can be used at all. A broken answer (a NaN, a size of 0,
+ * a monitor far beyond any desktop) is left out, as if the monitor were not there.
+ */
+export function usableMonitor(monitor: Monitor | null | undefined): monitor is Monitor {
+  const finite = (n: unknown) => typeof n === "number" && Number.isFinite(n);
+  const within = (n: unknown) => finite(n) && Math.abs(n as number) <= COORDINATE_LIMIT;
+  const side = (n: unknown) => within(n) && (n as number) > 0;
+  return (
+    !!monitor &&
+    within(monitor.position?.x) &&
+    within(monitor.position?.y) &&
+    side(monitor.size?.width) &&
+    side(monitor.size?.height)
+  );
 }
 
 export function hitBoxOf(windowPosition: Point): HitBox {
