@@ -44,6 +44,7 @@ test       dpkg-deb                        dpkg
 test       dpkg-query                      dpkg
 test       dpkg-shlibdeps                  dpkg-dev
 test       rsvg-convert                    librsvg2-bin
+test       clang++-14                      clang-14
 wine       x86_64-w64-mingw32-g++-posix    g++-mingw-w64-x86-64-posix
 wine       wine                            wine
 wine       wineserver                      wine
@@ -51,12 +52,14 @@ wine       wineboot                        wine
 '
 
 # Packages that bring no command to check: headers and libraries, the Python modules of the
-# stand-in tray host, GoogleTest's sources for the cross build, and Wine's 64-bit half.
+# stand-in tray host, clang's fuzzing runtime, GoogleTest's sources for the cross build, and
+# Wine's 64-bit half.
 LIBRARIES='
 build      build-essential libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxtst-dev
 build      libglib2.0-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libxrandr-dev libsodium-dev
 build      libsecret-1-dev
 test       python3-gi gir1.2-glib-2.0 dbus-x11
+test       libclang-rt-14-dev
 wine       googletest wine64
 '
 

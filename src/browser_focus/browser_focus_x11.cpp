@@ -5,7 +5,6 @@
 #include "platform/linux/x11_connection.hpp"
 
 #include <cstdlib>
-#include <ranges>
 
 namespace mipo {
 
@@ -59,7 +58,8 @@ void focus_companion_browser()
         return;
     // The window manager lists its clients from the bottom of the stacking order up.
     auto clients = x->items(x->root(), x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
-    for (xcb_window_t window : clients | std::views::reverse) {
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        xcb_window_t window = *it;
         if (!is_companion_window(*x, window))
             continue;
         // Mapping a minimized window asks the window manager to restore it (ICCCM 4.1.4).
