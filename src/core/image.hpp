@@ -24,8 +24,9 @@ constexpr uint32_t max_image_side = 4096;
 constexpr size_t max_image_file_size = size_t { 16 } << 20;
 // A menu icon's side in logical pixels, as GTK draws menu icons.
 constexpr uint32_t menu_icon_side = 16;
-// The largest side an icon is kept at once it is handed to a menu or a tray: the largest tray
-// pixmap offered, and a menu icon at four times its logical size.
+// The largest side an icon the page hands to a menu or a tray is kept at: the largest tray pixmap
+// made from such an icon, and a menu icon at four times its logical size. The application's own
+// icon is built in at every size up to 256 and offered as it is.
 constexpr uint32_t max_icon_side = 64;
 
 // The length in bytes of the RGBA pixels of an image of this size; nothing when a side is 0 or

@@ -1,9 +1,11 @@
 #include "tray/notify_icon_win32.hpp"
 
+#include "core/config.hpp"
 #include "platform/system_callback.hpp"
 #include "platform/win32/system_message.hpp"
 #include "platform/win32/utf16.hpp"
 #include "shell/popup_menu_win32.hpp"
+#include "tray/application_icon_files.hpp"
 
 #include <shellapi.h>
 
@@ -68,6 +70,29 @@ HICON icon_from_image(Image const& image)
     return icon;
 }
 
+// The notification area draws icons at the small-icon size: 16 pixels at the usual density, up
+// to 32 on a dense screen. The application's own icon is built in at larger sizes too, as PNG
+// files that the system reads itself, so there it gets a rendering that fits rather than the
+// small icon enlarged. Any other icon is made from its pixels.
+HICON make_icon(Image const& image)
+{
+    int const side = GetSystemMetrics(SM_CXSMICON);
+    auto small = application_icon();
+    if (side > int(icon_side) && image.width == icon_side && image.height == icon_side
+        && std::ranges::equal(image.rgba, small)) {
+        auto files = application_icon_files();
+        auto fits = std::ranges::find_if(files, [&](IconFile const& file) { return int(file.side) >= side; });
+        // Icon data of version 0x00030000 may be a whole PNG file.
+        HICON icon = nullptr;
+        if (fits != files.end())
+            icon = CreateIconFromResourceEx(const_cast<BYTE*>(fits->png.data()), static_cast<DWORD>(fits->png.size()),
+                TRUE, 0x00030000, side, side, LR_DEFAULTCOLOR);
+        if (icon)
+            return icon;
+    }
+    return icon_from_image(image);
+}
+
 HWND create_window()
 {
     WNDCLASSEXW window_class_info {};
@@ -105,7 +130,7 @@ NotifyIcon::NotifyIcon(TrayIconState state, Handlers handlers)
     m_taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
     try {
         if (m_state.icon)
-            m_icon = icon_from_image(*m_state.icon);
+            m_icon = make_icon(*m_state.icon);
         m_window = create_window();
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotifyIcon::window_procedure));
@@ -156,7 +181,7 @@ bool NotifyIcon::show()
 
 void NotifyIcon::update(TrayIconState state)
 {
-    HICON icon = state.icon ? icon_from_image(*state.icon) : nullptr;
+    HICON icon = state.icon ? make_icon(*state.icon) : nullptr;
     if (m_icon)
         DestroyIcon(m_icon);
     m_icon = icon;

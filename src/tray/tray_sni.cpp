@@ -1,10 +1,10 @@
 #include "tray/tray_sni.hpp"
 
 #include "platform/system_callback.hpp"
+#include "tray/icon_sizes.hpp"
 
 #include <unistd.h>
 
-#include <span>
 #include <stdexcept>
 
 namespace mipo {
@@ -52,24 +52,14 @@ GDBusInterfaceInfo* interface_info()
     return node->interfaces[0];
 }
 
-// Tray hosts draw icons from 16 to 64 pixels a side, at their own scale; each of these sizes is
-// offered, so that a host never has much to shrink and never gets a pixmap larger than it draws.
-constexpr uint32_t pixmap_sides[] = { 16, 32, max_icon_side };
-
-// Icons travel as ARGB32 pixels in network byte order. An image whose pixels do not match its size
-// travels as no icon at all.
+// Icons travel as ARGB32 pixels in network byte order, at each size the program has them (see
+// icon_sizes), and the host draws the one that suits it. An image whose pixels do not match its
+// size travels as no icon at all.
 GVariant* pixmaps_of(std::optional<Image> const& icon)
 {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
-    uint32_t last_width = 0, last_height = 0;
-    for (uint32_t side : icon ? std::span(pixmap_sides) : std::span<uint32_t const>()) {
-        Image pixmap = scaled_to_fit(*icon, side, side);
-        // A small image fits several boxes as it is, and goes once.
-        if (!is_consistent(pixmap) || (pixmap.width == last_width && pixmap.height == last_height))
-            continue;
-        last_width = pixmap.width;
-        last_height = pixmap.height;
+    for (Image const& pixmap : icon ? icon_sizes(*icon) : std::vector<Image>()) {
         std::vector<uint8_t> argb(pixmap.rgba.size());
         for (size_t i = 0; i + 3 < pixmap.rgba.size(); i += 4) {
             argb[i] = pixmap.rgba[i + 3];

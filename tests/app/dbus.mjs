@@ -61,6 +61,8 @@ export function call(address, service, objectPath, method, ...args) {
     {
       encoding: "utf8",
       env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+      // A tray icon's pixmaps at every size print as a few megabytes of text.
+      maxBuffer: 16 << 20,
     },
   ).trim();
 }
