@@ -4,11 +4,7 @@
 // the pet's polls share), and every request counted by operation.
 // Usage: node bench/idle/bridge-calls.mjs [seconds]   (after `npm run build:demo` in ui/)
 import { setTimeout as sleep } from "node:timers/promises";
-import {
-  launchChromium,
-  openDemo,
-  serveDemo,
-} from "../../ui/tests/browser/support.mjs";
+import { launchChromium, openDemo, serveDemo } from "../../ui/tests/browser/support.mjs";
 
 const seconds = Number(process.argv[2] ?? 20);
 const settle = 5;
@@ -56,16 +52,12 @@ try {
     .filter(([, rate]) => rate > 0)
     .sort((a, b) => b[1] - a[1]);
   const total = rates.reduce((sum, [, rate]) => sum + rate, 0);
-  console.log(
-    `bridge calls at rest over ${seconds} s, pointer away from the pet:`,
-  );
+  console.log(`bridge calls at rest over ${seconds} s, pointer away from the pet:`);
   for (const [cmd, rate] of rates)
     console.log(`  ${cmd.padEnd(32)} ${rate.toFixed(1).padStart(6)} /s`);
-  // Floor: the four 50 ms polls each need the cursor or the window's place, so one shared set
-  // of queries per tick (cursor, position, scale factor: 60 a second) is what sharing can reach.
-  console.log(
-    `  ${"total".padEnd(32)} ${total.toFixed(1).padStart(6)} /s   (floor about 60 /s)`,
-  );
+  // Floor: the polls of one 50 ms tick need the cursor, the window's position, its scale factor
+  // and its monitor; asked once per tick, that is 80 calls a second.
+  console.log(`  ${"total".padEnd(32)} ${total.toFixed(1).padStart(6)} /s   (floor 80 /s)`);
 } finally {
   await browser.close();
   await server.close();

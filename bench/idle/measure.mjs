@@ -8,14 +8,20 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { measure } from "../lib/proc.mjs";
+import { dataDirsWithoutApplications } from "../../tests/app/x11.mjs";
 
 const [program, bare, staticPage, loopPage, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText ?? 60);
 const settle = 8;
 
 async function row(label, command, args) {
-  // The pet keeps its settings in a data folder of the benchmark's own, never the user's.
-  const env = { ...process.env, XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-bench-")) };
+  // The pet keeps its settings in a data folder of the benchmark's own, never the user's, and
+  // finds no browser for the companion's first-run page, which would cost more than the pet.
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-bench-")),
+    XDG_DATA_DIRS: dataDirsWithoutApplications(),
+  };
   const child = spawn(command, args, { stdio: "ignore", env });
   await sleep(settle * 1000);
   const figures = await measure(child.pid, seconds);

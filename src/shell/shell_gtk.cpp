@@ -7,6 +7,7 @@
 #include "shell/popup_menu_gtk.hpp"
 #include "shell/private_origin_gtk.hpp"
 #include "shell/window_monitor.hpp"
+#include "tray/icon_sizes.hpp"
 #include "tray/tray_sni.hpp"
 
 #include <gdk/gdkx.h>
@@ -145,9 +146,11 @@ public:
     std::vector<Monitor> monitors() override { return list_monitors(scale()).all; }
     Position cursor_position() override
     {
-        int x = 0, y = 0;
-        gdk_device_get_position(pointer(), nullptr, &x, &y);
-        return physical(x, y);
+        // GDK hands out device pixels divided by the scale; the whole-number form would drop
+        // every odd physical pixel at a scale of 2, so the fractional one is multiplied back.
+        double x = 0, y = 0;
+        gdk_device_get_position_double(pointer(), nullptr, &x, &y);
+        return { std::round(x * scale()), std::round(y * scale()) };
     }
     bool is_always_on_top() override { return m_always_on_top; }
     bool is_decorated() override { return m_window && gtk_window_get_decorated(GTK_WINDOW(m_window)); }
@@ -331,10 +334,20 @@ void GtkShellBackend::create_window(ShellEvents events)
     GdkGeometry no_limits {};
     gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &no_limits, GDK_HINT_USER_POS);
 
-    auto* icon = gdk_pixbuf_new_from_data(
-        m_config.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side, icon_side * 4, nullptr, nullptr);
-    gtk_window_set_icon(GTK_WINDOW(m_window), icon);
-    g_object_unref(icon);
+    // The window manager and the taskbar draw the window's icon at sizes of their own, up to a few
+    // hundred pixels on a dense screen; every size the icon is built in lets them pick one that
+    // needs no enlarging.
+    Image const icon { icon_side, icon_side, { m_config.icon.begin(), m_config.icon.end() } };
+    GList* icons = nullptr;
+    for (Image const& image : icon_sizes(icon)) {
+        GBytes* pixels = g_bytes_new(image.rgba.data(), image.rgba.size());
+        icons = g_list_append(icons,
+            gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
+        g_bytes_unref(pixels);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(m_window), icons);
+    g_list_free_full(icons, g_object_unref);
 
     auto* context = webkit_web_context_get_default();
     m_origin = std::make_unique<PrivateOrigin>(context, m_config.assets);
@@ -405,7 +418,9 @@ void GtkShellBackend::set_ignore_cursor_events(bool ignore)
     auto* w = gdk_window();
     if (!w)
         return;
-    // An empty input shape lets every pointer event through to the windows below.
+    // An empty input shape lets every pointer event through to the windows below. WebKitGTK
+    // draws into this X window itself (GTK 3 gives the webview no native child), so the shape
+    // of the toplevel covers every pixel the pet draws.
     if (ignore) {
         cairo_region_t* empty = cairo_region_create();
         gdk_window_input_shape_combine_region(w, empty, 0, 0);

@@ -1,7 +1,7 @@
 // Small helpers that drive and inspect X windows from outside, with the usual X tools.
 import { execFileSync, spawn } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
-import { mkdtempSync, readFileSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, symlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -132,12 +132,37 @@ function storedSince(dataHome, since) {
 // Starts the pet and waits for its window. Each pet gets a data folder of its own (XDG_DATA_HOME,
 // unless `env` names one), so no test reads another's settings or the user's; unless told not
 // to, the start waits until the pet has placed itself, which it marks by storing its position.
+let systemDataWithoutApplications = null;
+
+/**
+ * The system's data folders without its applications, for XDG_DATA_DIRS. A new pet opens the
+ * companion's customize page on its first run; with no application registered for web
+ * addresses, a pet under test opens nothing instead of starting the machine's browser on the
+ * test display.
+ */
+export function dataDirsWithoutApplications() {
+  if (systemDataWithoutApplications) return systemDataWithoutApplications;
+  const folder = mkdtempSync(path.join(tmpdir(), "mipo-system-data-"));
+  for (const entry of readdirSync("/usr/share")) {
+    if (entry !== "applications")
+      symlinkSync(path.join("/usr/share", entry), path.join(folder, entry));
+  }
+  mkdirSync(path.join(folder, "applications"));
+  systemDataWithoutApplications = folder;
+  return folder;
+}
+
 export async function startPet(env = {}, { placed = true } = {}) {
   const dataHome = env.XDG_DATA_HOME ?? mkdtempSync(path.join(tmpdir(), "mipo-data-"));
   const since = Date.now() - 1;
   const child = spawn(program, [], {
     stdio: ["ignore", "ignore", "pipe"],
-    env: { ...process.env, ...env, XDG_DATA_HOME: dataHome },
+    env: {
+      ...process.env,
+      XDG_DATA_DIRS: dataDirsWithoutApplications(),
+      ...env,
+      XDG_DATA_HOME: dataHome,
+    },
   });
   let stderr = "";
   child.stderr.on("data", (d) => (stderr += d));

@@ -28,8 +28,10 @@ import {
   defaultPlace,
   mostlyOnScreen,
   screenRectOf,
+  usableMonitor,
   type ScreenRect,
 } from "./geometry";
+import { validFactor, validPoint } from "../pointer-sample/pointer-sample";
 
 /** A window this close to the layout size, per axis, is left alone: rounding is not a change. */
 const SIZE_TOLERANCE = 1;
@@ -72,6 +74,11 @@ export interface Placement {
   startupRestore(options?: StartupRestoreOptions): Promise<void>;
   /** Stores where the pet stands now, pulled onto a screen; the window itself stays. */
   saveCurrentPosition(): Promise<void>;
+  /**
+   * Moves the window at once, outside the queue of layout work, for the frames of a carry or a
+   * flight: each frame's move must land in that frame, and nothing else moves the window then.
+   */
+  setWindowPosition(position: Point): Promise<void>;
   /** The stored size, made the requested size; the current scale is left alone. */
   loadSize(): Promise<number>;
   /** Clamps the size, makes it the requested size and stores it; answers the clamped size. */
@@ -99,7 +106,9 @@ export function createPlacement(host: PlacementHost, settings: SettingsStore): P
 
   /** The window's position and where the pet stands on screen, in logical pixels. */
   async function windowPlace(): Promise<{ origin: Point; factor: number }> {
-    const [factor, physical] = await Promise.all([win.scaleFactor(), win.outerPosition()]);
+    const [scale, position] = await Promise.all([win.scaleFactor(), win.outerPosition()]);
+    const factor = validFactor(scale);
+    const physical = validPoint(position);
     const offset = placedOffset ?? petOffset();
     return {
       origin: { x: physical.x / factor + offset.x, y: physical.y / factor + offset.y },
@@ -110,7 +119,8 @@ export function createPlacement(host: PlacementHost, settings: SettingsStore): P
   async function screenRects(factor: number): Promise<ScreenRect[]> {
     try {
       const monitors = await win.availableMonitors();
-      return monitors.map((monitor) => screenRectOf(monitor, factor));
+      if (!Array.isArray(monitors)) return [];
+      return monitors.filter(usableMonitor).map((monitor) => screenRectOf(monitor, factor));
     } catch {
       return [];
     }
@@ -118,10 +128,10 @@ export function createPlacement(host: PlacementHost, settings: SettingsStore): P
 
   async function currentScreenRect(): Promise<ScreenRect | null> {
     try {
-      const factor = await win.scaleFactor();
+      const factor = validFactor(await win.scaleFactor());
       const current = await win.currentMonitor().catch(() => null);
-      const monitor = current ?? (await win.primaryMonitor());
-      return monitor ? screenRectOf(monitor, factor) : null;
+      const monitor = usableMonitor(current) ? current : await win.primaryMonitor();
+      return usableMonitor(monitor) ? screenRectOf(monitor, factor) : null;
     } catch {
       return null;
     }
@@ -229,6 +239,7 @@ export function createPlacement(host: PlacementHost, settings: SettingsStore): P
     // layout change is half done.
     saveCurrentPosition: () => geometry.run(saveCurrentPosition),
     petScreenOrigin: () => geometry.run(petScreenOrigin),
+    setWindowPosition: (position) => moveWindow(position, petOffset()),
     loadSize,
     async saveSize(size) {
       const clamped = clampSize(size, requestedSize());
