@@ -1,5 +1,6 @@
 // Every look the pet can show, as the figure inputs that produce it. The gallery draws one card
 // per case; the browser tests photograph the same cards, so a case's id names its baseline.
+import type { PanelPlacement } from "../src/behaviour/layout/layout";
 import {
   NEUTRAL_FIGURE_INPUTS,
   REST_LEAN,
@@ -7,7 +8,14 @@ import {
   type FigureInputs,
 } from "../src/presentation/figure/figure-inputs";
 
-export type CaseGroup = "Moods" | "Reactions" | "Forms";
+export type CaseGroup = "Moods" | "Reactions" | "Forms" | "Panel";
+
+/** A case drawn as the whole pet window: the pet with its panel closed or open beside it. */
+export interface GalleryPanel {
+  placement: PanelPlacement;
+  linked?: boolean;
+  petName?: string;
+}
 
 export interface GalleryCase {
   id: string;
@@ -16,6 +24,7 @@ export interface GalleryCase {
   inputs: Partial<FigureInputs>;
   /** For one-shot reactions: the moment, in ms after the start, at which a held card is shown. */
   at?: number;
+  panel?: GalleryPanel;
 }
 
 /** A small square icon standing in for the application in front. */
@@ -193,6 +202,52 @@ export const GALLERY_CASES: readonly GalleryCase[] = [
     title: "marshmallow, carried",
     group: "Forms",
     inputs: { form: "marshmallow", motion: carried },
+  },
+
+  {
+    id: "panel-closed",
+    title: "panel closed",
+    group: "Panel",
+    inputs: {},
+    panel: { placement: { open: false } },
+  },
+  {
+    id: "panel-right",
+    title: "open on the right",
+    group: "Panel",
+    inputs: {},
+    panel: { placement: { open: true, side: "right" } },
+  },
+  {
+    id: "panel-left",
+    title: "open on the left",
+    group: "Panel",
+    inputs: {},
+    panel: { placement: { open: true, side: "left" } },
+  },
+  {
+    id: "panel-linked",
+    title: "linked, sir fluff",
+    group: "Panel",
+    inputs: {},
+    panel: { placement: { open: true, side: "right" }, linked: true, petName: "sir fluff" },
+  },
+  {
+    id: "panel-not-linked",
+    title: "not linked, Pebble",
+    group: "Panel",
+    inputs: {},
+    panel: { placement: { open: true, side: "right" }, petName: "Pebble" },
+  },
+  // Held early in the card's appearing animation; with reduced motion it shows the card at once,
+  // as "open on the right" does.
+  {
+    id: "panel-appearing",
+    title: "appearing (reduced motion: at once)",
+    group: "Panel",
+    inputs: {},
+    panel: { placement: { open: true, side: "right" } },
+    at: 60,
   },
 ];
 

@@ -4,13 +4,21 @@
 // (a comma-separated list of case ids to show).
 import { render } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
-import { PET_BOX_HEIGHT, PET_BOX_WIDTH } from "../src/behaviour/layout/layout";
+import { layoutFor, PET_BOX_HEIGHT, PET_BOX_WIDTH } from "../src/behaviour/layout/layout";
+import { PetRootView } from "../src/behaviour/pet-root/pet-root-view";
 import { PetFigure } from "../src/presentation/figure/pet-figure";
-import { caseInputs, GALLERY_CASES, type CaseGroup, type GalleryCase } from "./gallery-cases";
+import { PanelView } from "../src/presentation/panel/panel-view";
+import {
+  caseInputs,
+  GALLERY_CASES,
+  type CaseGroup,
+  type GalleryCase,
+  type GalleryPanel,
+} from "./gallery-cases";
 import { holdStill } from "./hold-still";
 import "./gallery.css";
 
-const GROUPS: readonly CaseGroup[] = ["Moods", "Reactions", "Forms"];
+const GROUPS: readonly CaseGroup[] = ["Moods", "Reactions", "Forms", "Panel"];
 const DEFAULT_HOLD_MS = 1000;
 
 interface GallerySettings {
@@ -37,6 +45,42 @@ function readSettings(search: string): GallerySettings {
   };
 }
 
+/** The whole pet window as the pet root draws it, with the panel closed or open. */
+function PetWindow({
+  galleryCase,
+  panel,
+  hue,
+  scale,
+}: {
+  galleryCase: GalleryCase;
+  panel: GalleryPanel;
+  hue: number;
+  scale: number;
+}) {
+  const layout = layoutFor(scale, panel.placement);
+  const side = panel.placement.open ? panel.placement.side : "right";
+  return (
+    <div class="gallery__box" style={{ width: `${layout.width}px`, height: `${layout.height}px` }}>
+      <PetRootView
+        layout={layout}
+        scale={scale}
+        panelOpen={panel.placement.open}
+        panel={
+          <PanelView
+            left={layout.panelLeft}
+            top={layout.panelTop}
+            side={side}
+            linked={panel.linked ?? false}
+            petName={panel.petName}
+          />
+        }
+      >
+        <PetFigure {...caseInputs(galleryCase, hue)} />
+      </PetRootView>
+    </div>
+  );
+}
+
 function Card({
   galleryCase,
   hue,
@@ -48,14 +92,18 @@ function Card({
 }) {
   return (
     <figure class="gallery__card" data-case={galleryCase.id} data-at={galleryCase.at}>
-      <div
-        class="gallery__box"
-        style={{ width: `${PET_BOX_WIDTH * scale}px`, height: `${PET_BOX_HEIGHT * scale}px` }}
-      >
-        <div class="gallery__pet" style={{ transform: `scale(${scale})` }}>
-          <PetFigure {...caseInputs(galleryCase, hue)} />
+      {galleryCase.panel ? (
+        <PetWindow galleryCase={galleryCase} panel={galleryCase.panel} hue={hue} scale={scale} />
+      ) : (
+        <div
+          class="gallery__box"
+          style={{ width: `${PET_BOX_WIDTH * scale}px`, height: `${PET_BOX_HEIGHT * scale}px` }}
+        >
+          <div class="gallery__pet" style={{ transform: `scale(${scale})` }}>
+            <PetFigure {...caseInputs(galleryCase, hue)} />
+          </div>
         </div>
-      </div>
+      )}
       <figcaption>{galleryCase.title}</figcaption>
     </figure>
   );
