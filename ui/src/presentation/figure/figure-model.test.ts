@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import {
   NEUTRAL_FIGURE_INPUTS,
@@ -248,5 +249,46 @@ describe("figure model", () => {
     expect(model.leftEye.transition).toBe(eyes);
     expect(model.rightEye.transition).toBe(eyes);
     expect(model.tip.transition).toBe(tipTransition);
+  });
+
+  // A change of an inherited custom property restyles the whole figure, and WebKit keeps memory
+  // from every such restyle; so each root variable that changes while the pet runs must be
+  // registered as not inherited. The variables are found by changing every input that moves.
+  it("registers every root variable that changes while the pet runs as not inherited", async () => {
+    const still = figureModel(NEUTRAL_FIGURE_INPUTS).variables;
+    // A cross face holds the eyes together, so the annoyance moves in a figure of its own.
+    const moving = [
+      {
+        gaze: { x: 3, y: -2 },
+        lean: { tipDeg: 7 },
+        motion: {
+          stretchAlong: 1.1,
+          stretchPerp: 0.9,
+          stretchAngleDeg: 30,
+          gazeApartPx: 1,
+          limbSwingDeg: 4,
+          limbLiftDeg: 2,
+        },
+      },
+      { annoyLevel: 2 },
+    ].map((overrides) => figureModel(inputs(overrides)).variables);
+    const changing = Object.keys(still).filter((name) =>
+      moving.some((variables) => variables[name] !== still[name]),
+    );
+    expect(changing).toHaveLength(11);
+    // The test runner hands style sheets to modules as empty text, so the sheet is read from disk.
+    const fs = (await import(/* @vite-ignore */ `node:${"fs"}`)) as {
+      readFileSync(file: string, encoding: "utf8"): string;
+    };
+    const parameterSheet = fs.readFileSync(
+      decodeURIComponent(new URL("./figure-parameters.css", import.meta.url).pathname),
+      "utf8",
+    );
+    const notInherited = new Set(
+      [...parameterSheet.matchAll(/@property (--[\w-]+) \{[^}]*inherits: false;/g)].map(
+        (m) => m[1],
+      ),
+    );
+    expect(changing.filter((name) => !notInherited.has(name))).toEqual([]);
   });
 });

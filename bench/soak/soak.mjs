@@ -1,0 +1,393 @@
+// The real pet left running for a long while under a scripted user, with its resources printed
+// each minute: memory (PSS of the whole process tree and the private memory of its web process),
+// CPU, threads, open file descriptors and the X resources its clients hold. After the first five
+// minutes a lasting rise in threads, descriptors or X resources, or more than 3 % in PSS, is a
+// fault, and the run ends with status 1.
+// Usage: node bench/soak/soak.mjs [minutes] [alone]   (bench/soak/run provides the display and
+// the bus). With "alone" nobody touches the pet, which tells what it leaves behind by itself
+// from what the user's gestures leave.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { call, startBus, startTrayHost } from "../../tests/app/dbus.mjs";
+import { geometry, openNormalWindow, program, until, windowOf, x } from "../../tests/app/x11.mjs";
+import { tree } from "../lib/proc.mjs";
+
+const minutes = Number(process.argv[2] ?? 30);
+const alone = process.argv[3] === "alone";
+if (!Number.isInteger(minutes) || minutes < 1 || (process.argv[3] ?? "alone") !== "alone") {
+  console.error("usage: soak.mjs [whole minutes, at least 1] [alone]");
+  process.exit(2);
+}
+// Growth is judged from this minute on: start-up, the first garbage collections and the caches
+// that fill once are behind by then.
+const WARM_MINUTES = 5;
+const PSS_SLACK = 0.03;
+
+// Where the pet's face is in its window at the default scale: the pet box is scaled by 1.05
+// about the face at (59, 78) and starts at the window's 8 px padding.
+const FACE = { x: 8 + 59 * 1.05, y: 8 + 78 * 1.05 };
+// The click-through polls the pointer every 50 ms; a pointer that rests this long has been seen.
+const SETTLE_MS = 400;
+
+const running = [];
+const stopAll = () => running.forEach((child) => child.kill());
+process.on("exit", stopAll);
+process.on("SIGINT", () => process.exit(130));
+process.on("SIGTERM", () => process.exit(143));
+
+// --- what is measured ------------------------------------------------------------------------
+
+function read(file) {
+  try {
+    return readFileSync(file, "utf8");
+  } catch {
+    return ""; // the process ended meanwhile
+  }
+}
+
+const field = (text, name) => Number(text.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
+
+function cpuTicks(pid) {
+  const text = read(`/proc/${pid}/stat`);
+  // The command name may hold spaces; the fields after its closing parenthesis are fixed.
+  const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
+  return text ? Number(fields[11]) + Number(fields[12]) : 0;
+}
+
+function descriptors(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).length;
+  } catch {
+    return 0;
+  }
+}
+
+// The X resources of every client that belongs to the pet's processes, as xrestop counts them
+// through the X-Resource extension: the sum of all kinds, and the bytes held in pixmaps.
+function xResources(pids) {
+  const text = x("xrestop", "-b", "-m", "1");
+  let count = 0;
+  let pixmapBytes = 0;
+  for (const block of text.split(/\n(?=\d+ - )/)) {
+    const pid = Number(block.match(/PID:\s*(\d+)/)?.[1]);
+    if (!pids.has(pid)) continue;
+    for (const kind of [
+      "windows",
+      "GCs",
+      "fonts",
+      "pixmaps",
+      "pictures",
+      "glyphsets",
+      "colormaps",
+      "passive grabs",
+      "cursors",
+      "unknowns",
+    ])
+      count += Number(block.match(new RegExp(`${kind}\\s*:\\s*(\\d+)`))?.[1] ?? 0);
+    pixmapBytes += Number(block.match(/pixmap bytes\s*:\s*(\d+)/)?.[1] ?? 0);
+  }
+  return { count, pixmapBytes };
+}
+
+function sample(root) {
+  const pids = tree(root);
+  let pss = 0;
+  let webPrivate = 0;
+  let threads = 0;
+  let fds = 0;
+  let ticks = 0;
+  for (const pid of pids) {
+    const rollup = read(`/proc/${pid}/smaps_rollup`);
+    pss += field(rollup, "Pss");
+    if (read(`/proc/${pid}/comm`).startsWith("WebKitWebProces"))
+      webPrivate += field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
+    threads += field(read(`/proc/${pid}/status`), "Threads");
+    fds += descriptors(pid);
+    ticks += cpuTicks(pid);
+  }
+  return {
+    at: Date.now(),
+    pss: pss / 1024,
+    webPrivate: webPrivate / 1024,
+    threads,
+    fds,
+    ticks,
+    x: xResources(new Set(pids)),
+  };
+}
+
+// --- the scripted user -----------------------------------------------------------------------
+
+function face(id) {
+  const box = geometry(id);
+  return [String(Math.round(box.x + FACE.x)), String(Math.round(box.y + FACE.y))];
+}
+
+async function pointAtFace(id) {
+  x("xdotool", "mousemove", ...face(id));
+  await sleep(SETTLE_MS);
+}
+
+// Presses on the face, moves by `step` every `stepMs` for `steps` steps, waits `holdMs` and
+// releases, in one xdotool run so the steps keep their pace.
+async function drag(id, { steps, step, stepMs, holdMs }) {
+  await pointAtFace(id);
+  const moves = [];
+  for (let i = 0; i < steps; i++)
+    moves.push(
+      "mousemove_relative",
+      "--",
+      String(step.x),
+      String(step.y),
+      "sleep",
+      String(stepMs / 1000),
+    );
+  x(
+    "xdotool",
+    "mousedown",
+    "1",
+    "sleep",
+    "0.1",
+    ...moves,
+    "sleep",
+    String(holdMs / 1000),
+    "mouseup",
+    "1",
+  );
+}
+
+// Drags never aim off the screen: each goes towards the side with more room.
+function towardsRoom(id, length) {
+  const box = geometry(id);
+  const screen = x("xdpyinfo").match(/dimensions:\s+(\d+)x(\d+)/);
+  const sx = box.x + box.width / 2 < Number(screen[1]) / 2 ? 1 : -1;
+  const sy = box.y + box.height / 2 < Number(screen[2]) / 2 ? 1 : -1;
+  return { x: sx * length, y: sy * Math.round(length / 2) };
+}
+
+function trayMenu(bus, service) {
+  const layout = call(
+    bus,
+    service,
+    "/MenuBar",
+    "com.canonical.dbusmenu.GetLayout",
+    "0",
+    "-1",
+    "@as []",
+  );
+  return Object.fromEntries(
+    [...layout.matchAll(/<\((\d+), \{'label': <'([^']*)'>/g)].map((m) => [m[2], m[1]]),
+  );
+}
+
+function trayClick(bus, service, label) {
+  const id = trayMenu(bus, service)[label];
+  call(bus, service, "/MenuBar", "com.canonical.dbusmenu.Event", id, "clicked", "<0>", "0");
+}
+
+function gestures(pet, bus, service) {
+  const { id } = pet;
+  return {
+    async tap() {
+      await pointAtFace(id);
+      x("xdotool", "click", "1");
+    },
+    async "long pet"() {
+      await pointAtFace(id);
+      x("xdotool", "mousedown", "1", "sleep", "4.5", "mouseup", "1");
+    },
+    async carry() {
+      await drag(id, {
+        steps: 12,
+        step: towardsRoom(id, 8),
+        stepMs: 40,
+        holdMs: 700,
+      });
+    },
+    async throw() {
+      await drag(id, {
+        steps: 6,
+        step: towardsRoom(id, 30),
+        stepMs: 16,
+        holdMs: 0,
+      });
+      await sleep(2500);
+    },
+    async "right click"() {
+      await pointAtFace(id);
+      x("xdotool", "click", "3");
+      await sleep(800);
+      x("xdotool", "key", "Escape");
+    },
+    async "another window in front"() {
+      const box = geometry(id);
+      const other = await openNormalWindow(
+        "soak-other",
+        `300x200+${Math.max(0, box.x - 60)}+${Math.max(0, box.y - 40)}`,
+      );
+      running.push(other.child);
+      // A click on it gives it the focus, as a user switching programs would.
+      x(
+        "xdotool",
+        "mousemove",
+        String(Math.max(0, box.x - 40)),
+        String(Math.max(0, box.y - 20)),
+        "click",
+        "1",
+      );
+      await sleep(2500);
+      other.child.kill();
+    },
+    async "hide and show from the tray"() {
+      trayClick(bus, service, "Hide");
+      await until(() => windowOf(pet.child.pid) === undefined, "the pet to hide");
+      await sleep(1500);
+      trayClick(bus, service, "Show");
+      await until(() => windowOf(pet.child.pid) === id, "the pet to show");
+    },
+  };
+}
+
+// Starts the pet with a data folder of its own, so it never reads or writes the user's settings.
+// A loaded machine may take long to show the first window, so the wait is generous.
+async function startPet(busAddress) {
+  const child = spawn(program, [], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: {
+      ...process.env,
+      DBUS_SESSION_BUS_ADDRESS: busAddress,
+      XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-soak-")),
+    },
+  });
+  running.push(child);
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const exited = new Promise((resolve) =>
+    child.on("exit", (code, signal) => resolve({ code, signal, stderr })),
+  );
+  const id = await until(() => windowOf(child.pid), "the pet window", 600);
+  return { child, exited, id };
+}
+
+// --- the run ---------------------------------------------------------------------------------
+
+const bus = await startBus();
+running.push(bus.child);
+const host = startTrayHost(bus.address);
+running.push(host.child);
+await host.next("ready");
+const pet = await startPet(bus.address);
+const { service } = await host.next("registered");
+pet.exited.then(({ code, signal, stderr }) => {
+  console.error(`the pet ended during the run (status ${code}, signal ${signal})\n${stderr}`);
+  process.exit(1);
+});
+
+const user = gestures(pet, bus.address, service);
+const order = alone
+  ? []
+  : [
+      "tap",
+      "another window in front",
+      "carry",
+      "right click",
+      "tap",
+      "long pet",
+      "another window in front",
+      "throw",
+      "tap",
+      "hide and show from the tray",
+    ];
+// MIPO_SOAK_GESTURES (names joined by commas) keeps only those gestures, to find which one
+// leaves something behind.
+const chosen = process.env.MIPO_SOAK_GESTURES?.split(",");
+if (chosen?.some((name) => !order.includes(name))) {
+  console.error(`MIPO_SOAK_GESTURES names gestures out of: ${[...new Set(order)].join(", ")}`);
+  process.exit(2);
+}
+if (chosen) order.splice(0, order.length, ...order.filter((name) => chosen.includes(name)));
+const done = Object.fromEntries(order.map((name) => [name, 0]));
+const failed = Object.fromEntries(order.map((name) => [name, 0]));
+
+console.log(
+  `soak over ${minutes} min: the pet ${alone ? "left alone" : "under a scripted user"}, its whole process tree each minute`,
+);
+console.log(
+  "  min   PSS MB   web private MB   CPU %   threads   fds   X resources   X pixmap KB   gestures",
+);
+const rows = [];
+let previous = sample(pet.child.pid);
+const end = Date.now() + minutes * 60_000;
+let nextRow = Date.now() + 60_000;
+let step = 0;
+while (Date.now() < end) {
+  if (!alone) {
+    const name = order[step++ % order.length];
+    try {
+      await user[name]();
+      done[name]++;
+    } catch {
+      // A gesture that could not be made (the pet mid-flight, a window slow to map) is counted
+      // and the run goes on; the resources are what this measures.
+      failed[name]++;
+    }
+  }
+  await sleep(3000);
+  if (Date.now() >= nextRow) {
+    nextRow += 60_000;
+    const now = sample(pet.child.pid);
+    const cpu = ((now.ticks - previous.ticks) / 100 / ((now.at - previous.at) / 1000)) * 100;
+    rows.push(now);
+    const count = Object.values(done).reduce((a, b) => a + b, 0);
+    console.log(
+      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
+    );
+    previous = now;
+  }
+}
+
+console.log(
+  "gestures made (failed): " +
+    order
+      .filter((name, i) => order.indexOf(name) === i)
+      .map((name) => `${name} ${done[name]} (${failed[name]})`)
+      .join(", "),
+);
+
+// Judged on the rows after the warm-up: the garbage collector's sawtooth is smoothed by comparing
+// the mean of the last three rows with the mean of the first three after the warm-up.
+const judged = rows.slice(WARM_MINUTES - 1);
+if (judged.length < 6) {
+  console.log(`too short to judge growth: run at least ${WARM_MINUTES + 5} minutes`);
+  process.exit(0);
+}
+const mean = (list, key) => list.reduce((sum, row) => sum + key(row), 0) / list.length;
+const first = judged.slice(0, 3);
+const last = judged.slice(-3);
+const faults = [];
+const pssGrowth = mean(last, (r) => r.pss) / mean(first, (r) => r.pss) - 1;
+if (pssGrowth > PSS_SLACK) faults.push(`PSS grew by ${(pssGrowth * 100).toFixed(1)} %`);
+// Counts grow when the last three rows all lie above every one of the first three: a worker
+// thread that comes and goes, or a descriptor open for a moment, is no growth.
+for (const [label, key] of [
+  ["threads", (r) => r.threads],
+  ["file descriptors", (r) => r.fds],
+  ["X resources", (r) => r.x.count],
+]) {
+  const from = Math.max(...first.map(key));
+  const to = Math.min(...last.map(key));
+  if (to > from) faults.push(`${label} grew from at most ${from} to at least ${to}`);
+}
+console.log(
+  `after minute ${WARM_MINUTES}: PSS ${pssGrowth >= 0 ? "+" : ""}${(pssGrowth * 100).toFixed(1)} % ` +
+    `(limit ${PSS_SLACK * 100} %), web private ${first[0].webPrivate.toFixed(1)} -> ${last.at(-1).webPrivate.toFixed(1)} MB`,
+);
+if (faults.length > 0) {
+  console.log(`FAULT: ${faults.join("; ")}`);
+  process.exit(1);
+}
+console.log("no growth found");
+process.exit(0);
