@@ -31,6 +31,7 @@ test       wmctrl                          wmctrl
 test       xrandr                          x11-xserver-utils
 test       xwininfo                        x11-utils
 test       xmessage                        x11-utils
+test       xev                             x11-utils
 test       /usr/bin/import                 imagemagick
 test       convert                         imagemagick
 test       dbus-daemon                     dbus-daemon
@@ -44,7 +45,9 @@ test       dpkg-deb                        dpkg
 test       dpkg-query                      dpkg
 test       dpkg-shlibdeps                  dpkg-dev
 test       rsvg-convert                    librsvg2-bin
+test       xrestop                         xrestop
 test       clang++-14                      clang-14
+test       makensis                        nsis
 wine       x86_64-w64-mingw32-g++-posix    g++-mingw-w64-x86-64-posix
 wine       wine                            wine
 wine       wineserver                      wine
@@ -57,7 +60,7 @@ wine       wineboot                        wine
 LIBRARIES='
 build      build-essential libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxtst-dev
 build      libglib2.0-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libxrandr-dev libsodium-dev
-build      libsecret-1-dev
+build      libsecret-1-dev libcpp-httplib-dev libsqlite3-dev
 test       python3-gi gir1.2-glib-2.0 dbus-x11
 test       libclang-rt-14-dev
 wine       googletest wine64

@@ -2,7 +2,7 @@
 // replaced for this file, everything else is the real thing.
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Point } from "../../host/host-types";
 import { browserRuntime } from "../../host/runtime";
 import {
@@ -47,11 +47,17 @@ const runtime = browserRuntime as TestRuntime;
 const container = document.createElement("div");
 document.body.append(container);
 
+// The mounted root links to the companion service; in these tests no service ever answers.
+beforeEach(() => {
+  vi.stubGlobal("fetch", () => new Promise<Response>(() => {}));
+});
+
 afterEach(async () => {
   act(() => render(null, container));
   await settle();
   page.sim = undefined;
   resetLayoutModelForTests();
+  vi.unstubAllGlobals();
 });
 
 /**
@@ -95,7 +101,11 @@ describe("PetRoot placement", () => {
     expect(windowAt(sim)).toEqual({ x: 492, y: 292 });
     const main = container.querySelector<HTMLElement>("main.mipo")!;
     expect([main.style.width, main.style.height]).toEqual(["152px", "216px"]);
-    expect(drawnPet()).toEqual({ hue: "200", className: "pet pet--idle pet--form-legs" });
+    // The lean tracker may tilt the pet meanwhile, which adds classes of its own.
+    expect(drawnPet().hue).toBe("200");
+    expect(drawnPet().className.split(" ")).toEqual(
+      expect.arrayContaining(["pet--idle", "pet--form-legs"]),
+    );
   });
 
   it("shows the default look when the saved place cannot be stored", async () => {
@@ -106,7 +116,10 @@ describe("PetRoot placement", () => {
     sim.fail("store.set");
     await settle();
     expect(sim.window.visible).toBe(true);
-    expect(drawnPet()).toEqual({ hue: "330", className: "pet pet--idle pet--form-blob" });
+    expect(drawnPet().hue).toBe("330");
+    expect(drawnPet().className.split(" ")).toEqual(
+      expect.arrayContaining(["pet--idle", "pet--form-blob"]),
+    );
 
     // The start-up load has finished all the same: moves are saved again.
     sim.heal("store.set");

@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, describe, expect, it, vi, type Mock } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import * as layoutModel from "../layout/layout";
 import { PetRoot } from "./pet-root";
 import { PetRootView } from "./pet-root-view";
@@ -8,10 +8,16 @@ import { PetRootView } from "./pet-root-view";
 const container = document.createElement("div");
 document.body.append(container);
 
+// The mounted root links to the companion service; in these tests no service ever answers.
+beforeEach(() => {
+  vi.stubGlobal("fetch", () => new Promise<Response>(() => {}));
+});
+
 afterEach(() => {
   act(() => render(null, container));
   layoutModel.resetLayoutModelForTests();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 function mount() {

@@ -23,15 +23,12 @@ import {
 import { browserFrames } from "../touch/touch-reactions";
 import { createPetCells } from "./pet-cells";
 import { usePetModules } from "./use-pet-modules";
+import { applyLoadout } from "../../companion/loadout-sync/apply-loadout";
+import { pageLoadoutSyncDeps, useLoadoutSync } from "../../companion/loadout-sync/use-loadout-sync";
 import { PetRootView } from "./pet-root-view";
+import { PanelView } from "../../presentation/panel/panel-view";
 
 const settings = createSettingsStore(host);
-
-// The same handler on every draw, so the figure's body never rebinds it.
-function onContextMenu(event: MouseEvent) {
-  event.preventDefault();
-  // The panel controller's context menu pops up here.
-}
 
 export function PetRoot() {
   const [metrics, setMetrics] = useState<ScaleMetrics>(currentMetrics);
@@ -46,7 +43,13 @@ export function PetRoot() {
   const [placement] = useState(() => createPlacement(host, settings));
 
   // Modules 1 to 10, in their order; their mount work runs before the root's own.
-  const modules = usePetModules({ cells, host, runtime: browserRuntime, frames: browserFrames });
+  const modules = usePetModules({
+    cells,
+    host,
+    runtime: browserRuntime,
+    frames: browserFrames,
+    placement,
+  });
 
   // The root's own mount work falls between the on-screen keeper and the loadout sync.
   useEffect(() => {
@@ -61,7 +64,13 @@ export function PetRoot() {
   // Right after the subscriptions, and again after every draw with a new scale.
   useScaleRelayout(metrics.scale, placement, cells);
 
-  // 11. loadout sync: starts its polling loop after the root's subscriptions.
+  // 11. loadout sync: starts its polling loop after the root's subscriptions. The panel reads
+  // whether the device is linked and the pet's name from it, and calls its two page operations.
+  const companionLink = useLoadoutSync(
+    (loadout) =>
+      applyLoadout(loadout, { lookChangesRef: cells.lookChangesRef, setHue, setForm, setMetrics }),
+    () => pageLoadoutSyncDeps(host, settings, placement),
+  );
 
   // Last of all: the start-up load of the saved size, position, hue and form, and the saving of
   // the position after the window has moved.
@@ -82,16 +91,41 @@ export function PetRoot() {
 
   // Inputs whose producers are not created yet keep the values they publish at rest.
   const figure: FigureInputs = { ...NEUTRAL_FIGURE_INPUTS, ...modules.inputs, hue, form };
-  const panelOpen = false;
+  const { panel } = modules;
+  const panelOpen = panel.open;
 
   // Timers and polls read these between draws.
   cells.nearCursorRef.current = figure.near;
   cells.dizzyPhaseRef.current = figure.dizzyPhase;
   cells.panelOpenRef.current = panelOpen;
+  cells.panelSideRef.current = panel.layout.side;
 
   return (
-    <PetRootView layout={layout} scale={metrics.scale} panelOpen={panelOpen}>
-      <PetFigure {...figure} onContextMenu={onContextMenu} />
+    <PetRootView
+      layout={layout}
+      scale={metrics.scale}
+      panelOpen={panelOpen}
+      onDismissPointerDown={panel.close}
+      panel={
+        <PanelView
+          left={panel.layout.panelLeft}
+          top={panel.layout.panelTop}
+          side={panel.layout.side}
+          linked={companionLink.linked}
+          petName={companionLink.petName}
+          onOpenMipo={companionLink.openMipoSite}
+          onOpenAccount={companionLink.openAccountSite}
+        />
+      }
+    >
+      <PetFigure
+        {...figure}
+        onPointerDown={modules.gestures.onPointerDown}
+        onPointerMove={modules.gestures.onPointerMove}
+        onPointerUp={modules.gestures.onPointerUp}
+        onPointerCancel={modules.gestures.onPointerCancel}
+        onContextMenu={modules.onContextMenu}
+      />
     </PetRootView>
   );
 }

@@ -14,10 +14,36 @@ afterEach(() => act(() => render(null, container)));
 // The pet root's modules and figure, on a clock and host the test drives.
 function mountPet(runtime: TestRuntime) {
   const handle: { modules?: PetModules } = {};
-  const host = { getForegroundApp: async () => null };
+  // The pointer queries fail, so the click-through keeps the window as it is.
+  const noAnswer = () => Promise.reject(new Error("no pointer"));
+  const host = {
+    getForegroundApp: async () => null,
+    window: {
+      cursorPosition: noAnswer,
+      outerPosition: noAnswer,
+      scaleFactor: noAnswer,
+      currentMonitor: noAnswer,
+      primaryMonitor: noAnswer,
+      isVisible: noAnswer,
+      setIgnoreCursorEvents: async () => {},
+    },
+    listen: () => () => {},
+    menu: { create: async () => 1, popup: async () => {} },
+    resources: { close: async () => {} },
+  };
   const cells = createPetCells();
+  // No pointer sample succeeds here, so no carry starts and the window is never moved.
+  const placement = {
+    screenRects: async () => [],
+    setWindowPosition: async () => {},
+    saveCurrentPosition: async () => {},
+    applyPanelState: async () => {},
+    petScreenOrigin: async () => null,
+    currentScreenRect: async () => null,
+    movePetTo: async (origin: { x: number; y: number }) => origin,
+  };
   function Pet() {
-    const modules = usePetModules({ cells, host, runtime, frames: runtime });
+    const modules = usePetModules({ cells, host, runtime, frames: runtime, placement });
     handle.modules = modules;
     return <PetFigure {...NEUTRAL_FIGURE_INPUTS} {...modules.inputs} />;
   }
@@ -57,4 +83,36 @@ it("a tap during a poke sleep bops the pet and restarts its wake sequence", () =
   expect(pet.classes()).toContain("pet--sleeping");
   pet.step(1);
   expect(pet.classes()).toContain("pet--idle");
+});
+
+/** A primary press on the pet's body, as the figure hands it to the gesture controller. */
+function pressEvent() {
+  const body = container.querySelector(".pet__body")!;
+  return { button: 0, pointerId: 1, clientX: 50, clientY: 60, currentTarget: body };
+}
+
+it("a tap on the body reaches the mood engine, which bops an awake pet", () => {
+  const pet = mountPet(new TestRuntime());
+  act(() => pet.modules().gestures.onPointerDown(pressEvent()));
+  expect(pet.modules().gestures.capturingRef.current).toBe(true);
+  pet.step(300);
+  act(() => pet.modules().gestures.onPointerUp(pressEvent()));
+  pet.step(TestRuntime.FRAME_MS);
+  expect(pet.classes()).toContain("pet--bop");
+  expect(pet.modules().gestures.capturingRef.current).toBe(false);
+});
+
+it.each([
+  { name: "an awake pet turns affectionate", sleeping: false, after: ["HEARTS", "HAPPY"] },
+  { name: "a sleeping pet is left asleep", sleeping: true, after: ["SLEEPING"] },
+])("long petting: $name", ({ sleeping, after }) => {
+  const runtime = new TestRuntime();
+  const pet = mountPet(runtime);
+  if (sleeping) act(() => pet.modules().mood.forcePokeSleep());
+  act(() => pet.modules().gestures.onPointerDown(pressEvent()));
+  // The long-pet check at 2,800 ms draws this and calls the handler.
+  runtime.queueDraws(0);
+  pet.step(2_800);
+  expect(runtime.unusedDraws).toBe(0);
+  expect(after).toContain(pet.modules().inputs.state);
 });
