@@ -33,6 +33,21 @@ test("draws the pet at the default scale with its visible corner at the window p
       const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();
       return { x, y, width, height };
     };
+    // The pet leans its face toward the middle of its screen, which moves and tilts the eyes;
+    // the layout is measured with the lean taken out: no tilt, no shift, no twist, no roll.
+    const still = (selector, style) => {
+      const element = document.querySelector(selector);
+      Object.assign(element.style, { transition: "none", ...style });
+      return element;
+    };
+    still(".pet__tip", { transform: "none" });
+    still(".pet__eyes", { transform: "none" });
+    const tops = [".pet__eye--left", ".pet__eye--right"].map((eye) =>
+      parseFloat(document.querySelector(eye).style.top),
+    );
+    const level = `${(tops[0] + tops[1]) / 2}px`;
+    still(".pet__eye--left", { top: level, transform: "none" });
+    still(".pet__eye--right", { top: level, transform: "none" });
     const body = rect(".pet__body");
     const hit = document.elementFromPoint(body.x + body.width / 2, body.y + body.height / 2);
     return {
