@@ -58,7 +58,7 @@ async function galleryRgb(background) {
     const page = await openGallery(
       browser,
       server.url,
-      { cases: "idle", scale: SCALE },
+      { cases: "near", scale: SCALE },
       { reducedMotion: true },
     );
     // The card at the page's corner, over the same desktop colour as the program.
@@ -89,14 +89,20 @@ function difference(a, b, tolerance) {
   return { far: far / pixels, mean: total / pixels };
 }
 
-test("the idle pet on screen looks as the gallery draws it", async () => {
+test("the idle pet on screen, the pointer at its face, looks as the gallery draws it", async () => {
   const started = await startPet({ XDG_CONFIG_HOME: noAnimationsConfig() });
   cleanup.push(() => started.child.kill());
-  x("xdotool", "windowmove", "--sync", String(started.id), "600", "300");
+  // The pet's face at the middle of the screen and the pointer on it: there the pet neither
+  // leans nor turns its eyes, and it shows that the pointer is near, as the gallery's case does.
+  const [width, height] = x("xdotool", "getdisplaygeometry").split(" ").map(Number);
+  const face = { x: PADDING + 59 * SCALE, y: PADDING + 78 * SCALE };
+  const place = { x: Math.round(width / 2 - face.x), y: Math.round(height / 2 - face.y) };
+  x("xdotool", "windowmove", "--sync", String(started.id), String(place.x), String(place.y));
   const box = await until(() => {
     const g = geometry(started.id);
-    return g.x === 600 && g.y === 300 && g;
+    return g.x === place.x && g.y === place.y && g;
   }, "the pet at its place");
+  x("xdotool", "mousemove", String(Math.round(box.x + face.x)), String(Math.round(box.y + face.y)));
   const left = box.x + PADDING;
   const top = box.y + PADDING;
   // Once drawn, a pet that asked for no motion gives the same picture twice.

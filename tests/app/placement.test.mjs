@@ -144,11 +144,12 @@ test("with two monitors the pet comes back to its monitor, or onto one that rema
   const onRight = { x: half + 200, y: 300 };
   const dataHome = dataHomeWith(JSON.stringify({ windowPosition: onRight }));
   const first = await pet({ XDG_DATA_HOME: dataHome });
-  const box = geometry(first.id);
-  assert.ok(
-    near(box.x + PET_LEFT, onRight.x) && near(box.y + PET_TOP, onRight.y),
-    JSON.stringify(box),
-  );
+  // The settings file is written at start for other reasons too (the companion link keeps the
+  // device's identity there), so the pet may not have placed itself yet when the file changes.
+  await until(() => {
+    const box = geometry(first.id);
+    return near(box.x + PET_LEFT, onRight.x) && near(box.y + PET_TOP, onRight.y);
+  }, "the pet back on the right monitor");
   await stop(first);
 
   // The right monitor goes: the pet is pulled onto the left one, its hit box against the edge.
