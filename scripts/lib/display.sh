@@ -2,21 +2,28 @@
 # EWMH) and picom (without a compositor X has no transparency). Sets DISPLAY and stops it all
 # when the calling script exits. Needs the "display" group of scripts/lib/packages.sh.
 start_virtual_display() {
-  local number
-  for number in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
-  done
-  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it to the descriptor once it takes
+  # connections. Choosing one here first (say, the first without a lock file) would let two
+  # scripts started at once pick the same number: the second Xvfb fails, and its script goes on
+  # to use the first one's display.
+  local number_file number=
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   # The clean-up is set as soon as the first process runs and learns of each one as it starts,
   # so a step that fails half-way (under set -e the script ends there) leaves nothing running.
   VIRTUAL_DISPLAY_PIDS="$!"
   trap 'kill $VIRTUAL_DISPLAY_PIDS 2>/dev/null; wait $VIRTUAL_DISPLAY_PIDS 2>/dev/null' EXIT
-  export DISPLAY=":$number"
   local _
-  for _ in $(seq 1 50); do
-    xdpyinfo >/dev/null 2>&1 && break
+  for _ in $(seq 1 200); do
+    # A whole line, or Xvfb has not finished writing it yet.
+    IFS= read -r number <"$number_file" && break
+    number=
+    kill -0 "$VIRTUAL_DISPLAY_PIDS" 2>/dev/null || break
     sleep 0.1
   done
+  rm -f "$number_file"
+  [[ "$number" =~ ^[0-9]+$ ]] || { echo "The virtual display did not start (Xvfb)." >&2; return 1; }
+  export DISPLAY=":$number"
   xdpyinfo >/dev/null 2>&1 || { echo "The virtual display $DISPLAY did not start (Xvfb)." >&2; return 1; }
   openbox >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PIDS="$! $VIRTUAL_DISPLAY_PIDS"

@@ -54,6 +54,20 @@ struct SiteServer::Listener {
     std::atomic<bool> ended = false;
 };
 
+void serve_site(httplib::Server& server, SiteContext& context, std::span<const AssetEntry> assets)
+{
+    server.set_payload_max_length(max_body_bytes);
+    server.set_pre_routing_handler([&origins = context.origins](auto const& request, auto& response) {
+        return guard_request(origins, request, response);
+    });
+    // A failing handler (the database, most likely) answers 500 and tells nothing more.
+    server.set_exception_handler(
+        [](auto const&, auto& response, std::exception_ptr) { answer_error(response, 500, "internal error"); });
+    add_loadout_api(server, context);
+    add_account_api(server, context);
+    add_site_pages(server, assets);
+}
+
 SiteServer::SiteServer(
     SiteOptions const& options, std::filesystem::path const& data_folder, std::span<const AssetEntry> assets)
     : m_options(options)
@@ -80,25 +94,12 @@ std::unique_ptr<SiteServer::Listener> SiteServer::make_listener()
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         *socket = fd;
     });
-    server.set_payload_max_length(max_body_bytes);
     server.set_read_timeout(m_options.slow_client);
     server.set_write_timeout(m_options.slow_client);
     // One request per connection: an idle kept-alive connection would hold its thread for nothing
     // while saves and pages queue behind it. On the loopback a new connection costs next to nothing.
     server.set_keep_alive_max_count(1);
     return listener;
-}
-
-void SiteServer::add_routes(httplib::Server& server)
-{
-    server.set_pre_routing_handler(
-        [this](auto const& request, auto& response) { return guard_request(*m_origins, request, response); });
-    // A failing handler (the database, most likely) answers 500 and tells nothing more.
-    server.set_exception_handler(
-        [](auto const&, auto& response, std::exception_ptr) { answer_error(response, 500, "internal error"); });
-    add_loadout_api(server, *m_context);
-    add_account_api(server, *m_context);
-    add_site_pages(server, m_assets);
 }
 
 int SiteServer::start()
@@ -120,7 +121,7 @@ int SiteServer::start()
     m_context = std::make_unique<SiteContext>(
         SiteContext { .store = m_store, .hub = m_hub, .origins = *m_origins, .hold_cap = m_options.hold_cap });
     for (auto& listener : m_listeners) {
-        add_routes(listener->server);
+        serve_site(listener->server, *m_context, m_assets);
         // httplib listens with a backlog of five; a burst of pets and pages connecting at once
         // would see refused connections. Listening again only changes the backlog.
         if (listener->socket >= 0)

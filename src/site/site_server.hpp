@@ -17,6 +17,11 @@
 
 namespace mipo::site {
 
+// How the service answers a request, apart from its sockets: the body limit, the guard, the
+// APIs and the pages. SiteServer sets up each listener with it; the fuzz target drives it in
+// process, without a socket.
+void serve_site(httplib::Server& server, SiteContext& context, std::span<const AssetEntry> assets);
+
 // The whole service: the store, the hub of held requests and one HTTP server on each loopback
 // address, all sharing one pool of connection threads.
 class SiteServer {
@@ -39,7 +44,6 @@ public:
 private:
     struct Listener;
     std::unique_ptr<Listener> make_listener();
-    void add_routes(httplib::Server& server);
 
     SiteOptions m_options;
     std::span<const AssetEntry> m_assets;

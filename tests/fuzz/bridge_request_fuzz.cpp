@@ -4,13 +4,13 @@
 #include "app/commands/commands.hpp"
 #include "core/bridge.hpp"
 #include "core/config.hpp"
+#include "scratch_folder.hpp"
 #include "shell/shell.hpp"
 #include "unit/fake_backend.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,22 +19,11 @@ namespace {
 using namespace mipo;
 
 struct Host {
+    fuzz::ScratchFolder folder;
     Shell shell { std::make_unique<FakeBackend>() };
     Config config = build_config(embedded_assets(), application_icon());
-    CommandContext context { shell, config, SettingsStores(data_folder(), config.identity.identifier) };
+    CommandContext context { shell, config, SettingsStores(folder.path(), config.identity.identifier) };
     Bridge bridge { commands(context) };
-
-    // In memory where the system offers it: the store syncs every file it saves to disk,
-    // which would make a fuzzer on a real disk test a few inputs a second.
-    static std::filesystem::path data_folder()
-    {
-        std::filesystem::path base
-            = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "mipo-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }
 
     // The two commands that reach outside the process are left out: opening an address would
     // start the desktop's browser, and the foreground lookup asks the X server. Their input
@@ -48,6 +37,13 @@ struct Host {
     }
 };
 
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A request may store the device key, which must never land in the user's keyring.
+    fuzz::without_secret_store();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)

@@ -1,13 +1,13 @@
 // A settings file as read from disk, including the protected device key in it. A document that
 // reads as whole must write back to the same members, and a stored device key must open to one
 // of its three forms without crashing, whatever the bytes.
+#include "scratch_folder.hpp"
 #include "store/device_key.hpp"
 #include "store/settings_document.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 
@@ -15,12 +15,8 @@ namespace {
 
 mipo::KeyVault const& vault()
 {
-    static mipo::KeyVault const vault = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mipo-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return mipo::KeyVault { pattern, "roz.ududivedad.uru.fuzz" };
-    }();
+    static mipo::fuzz::ScratchFolder const folder;
+    static mipo::KeyVault const vault { folder.path(), "roz.ududivedad.uru.fuzz" };
     return vault;
 }
 
@@ -28,9 +24,7 @@ mipo::KeyVault const& vault()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // No Secret Service: the wrapping key lives in a file in the fuzzer's own folder.
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+    mipo::fuzz::without_secret_store();
     return 0;
 }
 
