@@ -1,30 +1,16 @@
 // Holds N waiting loadout requests (one pet each) on a fresh mipo-site and prints what that costs
 // the service. Usage: node bench/companion/hold.mjs [N]
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import http from "node:http";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import readline from "node:readline";
 import { setTimeout as sleep } from "node:timers/promises";
+import { startSite } from "./local-service.mjs";
 
 const count = Number(process.argv[2] ?? 1000);
-const root = path.resolve(import.meta.dirname, "../..");
-const buildDir = process.env.MIPO_BUILD_DIR ?? path.join(root, "build");
 const key = "b7".repeat(32);
 const deviceOf = (i) => `mipo_${i.toString(16).padStart(32, "0")}`;
 
-const data = mkdtempSync(path.join(tmpdir(), "mipo-site-bench-"));
-const site = spawn(
-  path.join(buildDir, "mipo-site"),
-  ["--port", "0", "--data", data, "--max-held", String(count)],
-  {
-    stdio: ["ignore", "pipe", "inherit"],
-  },
-);
-const [line] = await once(readline.createInterface({ input: site.stdout }), "line");
-const port = Number(/:(\d+)$/.exec(line)[1]);
+const site = await startSite({ options: ["--max-held", String(count)] });
+const { port } = site;
 // One connection per pet, as every pet has its own.
 const agent = new http.Agent({ keepAlive: true, maxSockets: Infinity });
 
@@ -108,6 +94,4 @@ console.log(`saving all and answering all:  ${(answered - woken).toFixed(0)} ms`
 console.log(`from first request to last:    ${(answered - started).toFixed(0)} ms`);
 
 agent.destroy();
-site.kill("SIGTERM");
-await once(site, "exit");
-rmSync(data, { recursive: true, force: true });
+await site.stop();

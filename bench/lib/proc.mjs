@@ -1,5 +1,7 @@
-// Reads the CPU time and proportional memory of a process and all its descendants from /proc.
-import { readdirSync, readFileSync } from "node:fs";
+// Reads the CPU time and proportional memory of processes from /proc: a process with all its
+// descendants, or the X server and compositor that serve one display.
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import path from "node:path";
 
 const ticksPerSecond = 100; // USER_HZ on Linux
 
@@ -7,15 +9,23 @@ function stat(pid) {
   const text = readFileSync(`/proc/${pid}/stat`, "utf8");
   // The command name may hold spaces; the fields after its closing parenthesis are fixed.
   const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-  return { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
+  return {
+    ppid: Number(fields[1]),
+    ticks: Number(fields[11]) + Number(fields[12]),
+  };
+}
+
+function pids() {
+  return readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number);
 }
 
 export function tree(root) {
   const parents = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
+  for (const pid of pids()) {
     try {
-      parents.set(Number(name), stat(name).ppid);
+      parents.set(pid, stat(pid).ppid);
     } catch {
       // the process ended meanwhile
     }
@@ -26,9 +36,60 @@ export function tree(root) {
   return members;
 }
 
-function ticksOf(pids) {
+function nulSeparated(pid, file) {
+  try {
+    return readFileSync(`/proc/${pid}/${file}`, "utf8").split("\0");
+  } catch {
+    return []; // ended, or another user's
+  }
+}
+
+// The inodes of the sockets X clients of `display` (":N") connect to: the file and the abstract
+// name of /tmp/.X11-unix/XN.
+function xSocketInodes(display) {
+  const socket = `/tmp/.X11-unix/X${display.match(/^:(\d+)/)?.[1]}`;
+  const inodes = new Set();
+  // Lines of "Num RefCount Protocol Flags Type St Inode Path" after a heading.
+  for (const line of readFileSync("/proc/net/unix", "utf8").split("\n").slice(1)) {
+    const fields = line.trim().split(/\s+/);
+    if (fields[7] === socket || fields[7] === `@${socket}`) inodes.add(`socket:[${fields[6]}]`);
+  }
+  return inodes;
+}
+
+function holdsAny(pid, sockets) {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return sockets.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false; // closed meanwhile
+      }
+    });
+  } catch {
+    return false; // ended, or another user's
+  }
+}
+
+// The X server of `display` (":N") and the compositor drawing on it: the Xvfb that listens on
+// that display's socket (it may have picked its number itself, so its arguments need not name
+// it) and the picom whose environment names the display. Other displays' servers on the same
+// machine are left out.
+export function displayServers(display) {
+  const sockets = xSocketInodes(display);
+  const found = [];
+  for (const pid of pids()) {
+    const name = path.basename(nulSeparated(pid, "cmdline")[0] ?? "");
+    if (name === "Xvfb" && holdsAny(pid, sockets)) found.push(pid);
+    else if (name === "picom" && nulSeparated(pid, "environ").includes(`DISPLAY=${display}`))
+      found.push(pid);
+  }
+  return found;
+}
+
+function ticksOf(members) {
   const ticks = new Map();
-  for (const pid of pids) {
+  for (const pid of members) {
     try {
       ticks.set(pid, stat(pid).ticks);
     } catch {
@@ -38,9 +99,9 @@ function ticksOf(pids) {
   return ticks;
 }
 
-export function pssMegabytes(pids) {
+export function pssMegabytes(members) {
   let kb = 0;
-  for (const pid of pids) {
+  for (const pid of members) {
     try {
       const match = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
       if (match) kb += Number(match[1]);
@@ -51,18 +112,24 @@ export function pssMegabytes(pids) {
   return kb / 1024;
 }
 
-// CPU as % of one core over `seconds`, and PSS at the end, of the tree under `pid`. A process
-// that started during the window counts with all its time.
-export async function measure(pid, seconds) {
-  const before = ticksOf(tree(pid));
+// CPU as % of one core over the same `seconds` for each group of processes, and PSS at the end.
+// `groups` maps a name to a function that lists the group's pids, asked at the start and at the
+// end; a process that started during the window counts with all its time.
+export async function measure(groups, seconds) {
+  const before = Object.fromEntries(
+    Object.entries(groups).map(([name, list]) => [name, ticksOf(list())]),
+  );
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const members = tree(pid);
-  const after = ticksOf(members);
-  let ticks = 0;
-  for (const [p, t] of after) ticks += t - (before.get(p) ?? 0);
-  return {
-    cpu: (ticks / ticksPerSecond / seconds) * 100,
-    pss: pssMegabytes(members),
-    processes: members.length,
-  };
+  const figures = {};
+  for (const [name, list] of Object.entries(groups)) {
+    const members = list();
+    let ticks = 0;
+    for (const [pid, t] of ticksOf(members)) ticks += t - (before[name].get(pid) ?? 0);
+    figures[name] = {
+      cpu: (ticks / ticksPerSecond / seconds) * 100,
+      pss: pssMegabytes(members),
+      processes: members.length,
+    };
+  }
+  return figures;
 }

@@ -11,9 +11,10 @@ import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { call, startBus, startTrayHost } from "../../tests/app/dbus.mjs";
+import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
 import { geometry, openNormalWindow, program, until, windowOf, x } from "../../tests/app/x11.mjs";
 import { tree } from "../lib/proc.mjs";
+import { trayClick } from "../lib/tray.mjs";
 
 const minutes = Number(process.argv[2] ?? 30);
 const alone = process.argv[3] === "alone";
@@ -166,26 +167,6 @@ function towardsRoom(id, length) {
   const sx = box.x + box.width / 2 < Number(screen[1]) / 2 ? 1 : -1;
   const sy = box.y + box.height / 2 < Number(screen[2]) / 2 ? 1 : -1;
   return { x: sx * length, y: sy * Math.round(length / 2) };
-}
-
-function trayMenu(bus, service) {
-  const layout = call(
-    bus,
-    service,
-    "/MenuBar",
-    "com.canonical.dbusmenu.GetLayout",
-    "0",
-    "-1",
-    "@as []",
-  );
-  return Object.fromEntries(
-    [...layout.matchAll(/<\((\d+), \{'label': <'([^']*)'>/g)].map((m) => [m[2], m[1]]),
-  );
-}
-
-function trayClick(bus, service, label) {
-  const id = trayMenu(bus, service)[label];
-  call(bus, service, "/MenuBar", "com.canonical.dbusmenu.Event", id, "clicked", "<0>", "0");
 }
 
 function gestures(pet, bus, service) {

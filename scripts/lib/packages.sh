@@ -48,6 +48,8 @@ test       rsvg-convert                    librsvg2-bin
 test       xrestop                         xrestop
 test       clang++-14                      clang-14
 test       makensis                        nsis
+test       unshare                         util-linux
+test       /sbin/ip                        iproute2
 wine       x86_64-w64-mingw32-g++-posix    g++-mingw-w64-x86-64-posix
 wine       wine                            wine
 wine       wineserver                      wine

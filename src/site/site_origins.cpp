@@ -7,8 +7,10 @@ namespace mipo::site {
 
 namespace {
 
-// The pet's document lives on the shell's private origin (see shell/private_origin_gtk.cpp).
-constexpr std::array<std::string_view, 1> pet_origins = { "mipo://localhost" };
+// The pet's document lives on the shell's private origin: its own scheme on Linux (see
+// shell/private_origin_gtk.cpp) and a host under .localhost that the view answers itself on Windows
+// (see shell/webview_webview2.cpp). Browsers leave the default port out of an http origin.
+constexpr std::array<std::string_view, 2> pet_origins = { "mipo://localhost", "http://zindra-mipo.localhost" };
 
 constexpr std::array<std::string_view, 3> loopback_names = { "localhost", "127.0.0.1", "[::1]" };
 

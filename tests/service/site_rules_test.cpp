@@ -113,11 +113,13 @@ TEST(SiteOrigins, CallersAreThePetTheSiteOrStrangers)
     using Caller = SiteOrigins::Caller;
     SiteOrigins origins(3004);
     EXPECT_EQ(origins.caller(""), Caller::unnamed);
-    EXPECT_EQ(origins.caller("mipo://localhost"), Caller::pet);
+    for (auto origin : { "mipo://localhost", "http://zindra-mipo.localhost", "HTTP://Zindra-Mipo.localhost" })
+        EXPECT_EQ(origins.caller(origin), Caller::pet) << origin;
     EXPECT_EQ(origins.caller("http://localhost:3004"), Caller::site);
     EXPECT_EQ(origins.caller("http://[::1]:3004"), Caller::site);
     for (auto origin :
-        { "null", "http://localhost:3005", "https://localhost:3004", "http://evil.example", "mipo://evil" })
+        { "null", "http://localhost:3005", "https://localhost:3004", "http://evil.example", "mipo://evil",
+            "https://zindra-mipo.localhost", "http://zindra-mipo.localhost:8080", "http://evil.zindra-mipo.localhost" })
         EXPECT_EQ(origins.caller(origin), Caller::foreign) << origin;
 }
 

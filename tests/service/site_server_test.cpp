@@ -276,7 +276,8 @@ TEST(SiteServer, OnlyThePetAndTheSiteMayReadAcrossOrigins)
     Site site;
     auto version = link_device(site);
     auto site_origin = "http://localhost:" + std::to_string(site.port);
-    for (auto const& origin : { std::string("mipo://localhost"), site_origin }) {
+    for (auto const& origin :
+        { std::string("mipo://localhost"), std::string("http://zindra-mipo.localhost"), site_origin }) {
         auto headers = bearer(key);
         headers.emplace("Origin", origin);
         auto read = site.get(loadout_path(), headers);

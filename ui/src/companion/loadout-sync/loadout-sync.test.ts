@@ -258,6 +258,60 @@ describe("requests", () => {
     expect(pet.sync.view.linked).toBe(false);
   });
 
+  /**
+   * A body of 64 KiB pieces, `total` bytes in all, that makes a piece only when one is read and
+   * counts the pieces read and whether it was told to stop.
+   */
+  function pieces(total: number) {
+    const piece = new Uint8Array(64 * 1024).fill(0x20);
+    const body = { read: 0, cancelled: false, stream: null as unknown as ReadableStream };
+    body.stream = new ReadableStream<Uint8Array>(
+      {
+        pull: (controller) => {
+          if (body.read * piece.length >= total) return controller.close();
+          body.read += 1;
+          controller.enqueue(piece);
+        },
+        cancel: () => void (body.cancelled = true),
+      },
+      { highWaterMark: 0 },
+    );
+    return body;
+  }
+
+  const HUNDRED_MB = 100 * 1024 * 1024;
+  it.each([
+    { name: "declares 100 MB", length: HUNDRED_MB, status: 200, readAtMost: 0 },
+    { name: "sends 100 MB without declaring it", length: null, status: 200, readAtMost: 2 },
+    { name: "answers 503 with 100 MB", length: null, status: 503, readAtMost: 0 },
+  ])(
+    "breaks off an answer that $name, reading no more than the cap, and asks again",
+    async ({ length, status, readAtMost }) => {
+      const pet = setup({ files: { hasOpenedMipoOnce: true } });
+      await pet.start();
+      const body = pieces(HUNDRED_MB);
+      const headers = length === null ? undefined : { "Content-Length": String(length) };
+      pet.service.last.respond(new Response(body.stream, { status, headers }));
+      await settle();
+      expect(body.read).toBeLessThanOrEqual(readAtMost);
+      expect(body.cancelled).toBe(true);
+      // The request itself is ended too, so the network side stops fetching what is not wanted.
+      expect(pet.service.last.aborted).toBe(true);
+      await pet.advance(RETRY_DELAY_MS);
+      expect(pet.service.requests).toHaveLength(2);
+    },
+  );
+
+  it("reads an answer whose declared length fits the cap", async () => {
+    const pet = setup({ files: { hasOpenedMipoOnce: true } });
+    await pet.start();
+    const text = JSON.stringify({ linked: true, petName: "Bean", loadout: loadout(3) });
+    const headers = { "Content-Length": String(text.length) };
+    pet.service.last.respond(new Response(text, { headers }));
+    await settle();
+    expect(pet.applied.map((record) => record.updatedAt)).toEqual([3]);
+  });
+
   it.each([
     { name: "at once", answerAfter: 0, nextAfter: 400 },
     { name: "after 150 ms", answerAfter: 150, nextAfter: 250 },

@@ -92,7 +92,11 @@ class LoopRun {
     });
   }
 
-  /** Runs one request under the time limit; running past it rejects and aborts the request. */
+  /**
+   * Runs one request under the time limit; running past it rejects and aborts the request. Once
+   * it has settled, whatever the outcome, the request is aborted all the same: nothing more of it
+   * is wanted, and a body broken off or left unread would otherwise go on loading.
+   */
   async limited<T>(request: (signal: AbortSignal) => Promise<T>): Promise<T> {
     const controller = new AbortController();
     this.controller = controller;
@@ -108,6 +112,7 @@ class LoopRun {
     } finally {
       this.limit.cancel();
       this.controller = null;
+      controller.abort();
     }
   }
 
