@@ -55,9 +55,9 @@ try {
   console.log(`bridge calls at rest over ${seconds} s, pointer away from the pet:`);
   for (const [cmd, rate] of rates)
     console.log(`  ${cmd.padEnd(32)} ${rate.toFixed(1).padStart(6)} /s`);
-  // Floor: the polls of one 50 ms tick need the cursor, the window's position, its scale factor
-  // and its monitor; asked once per tick, that is 80 calls a second.
-  console.log(`  ${"total".padEnd(32)} ${total.toFixed(1).padStart(6)} /s   (floor 80 /s)`);
+  // Floor: the polls of one 50 ms tick need the cursor, 20 calls a second; the window's position,
+  // its scale factor and its monitor are asked again once a second while the window stays put.
+  console.log(`  ${"total".padEnd(32)} ${total.toFixed(1).padStart(6)} /s   (floor 23 /s)`);
 } finally {
   await browser.close();
   await server.close();

@@ -1,8 +1,13 @@
-// Time from exec to the first frame with the pet drawn on screen, median of several starts.
-// Usage: startup_bench <program> [runs]   (on an X display with a compositor)
+// Time from exec to the first frame with the pet drawn on screen, median of several starts, for
+// one or more commands; the starts of the commands take turns, so a machine whose load changes
+// during the run weighs on each alike. With two commands it also prints the ratio of the first's
+// median to the second's.
+// Usage: startup_bench <runs> <program> [args...] [-- <program> [args...]]...
+// (on an X display with a compositor)
 //
 // "Drawn" means the middle of the pet's body shows pink on the composited screen; the body
-// centre lies near (70, 95) of the window at the default scale.
+// centre lies near (70, 95) of the window at the default scale, in the pet and in a still copy
+// of its document alike.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -70,12 +75,12 @@ bool shows_pink(Display* display, Window window)
     return r > 200 && r > g + 40 && b > g;
 }
 
-double one_start(Display* display, char const* program)
+double one_start(Display* display, std::vector<char*> const& command)
 {
     auto start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        execl(program, program, nullptr);
+        execv(command[0], command.data());
         _exit(127);
     }
     double elapsed = -1;
@@ -91,15 +96,30 @@ double one_start(Display* display, char const* program)
     return elapsed;
 }
 
+double median(std::vector<double> times)
+{
+    std::ranges::sort(times);
+    return times[times.size() / 2];
+}
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: startup_bench <program> [runs]\n");
+    int runs = argc > 2 ? std::atoi(argv[1]) : 0;
+    // Each command as an argument vector ending in a null pointer, as execv wants it.
+    std::vector<std::vector<char*>> commands(1);
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            commands.emplace_back();
+        else
+            commands.back().push_back(argv[i]);
+    }
+    if (runs < 1 || runs > 1000 || std::ranges::any_of(commands, [](auto const& c) { return c.empty(); })) {
+        std::fprintf(stderr, "usage: startup_bench <runs> <program> [args...] [-- <program> [args...]]...\n");
         return 2;
     }
-    int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    for (auto& command : commands)
+        command.push_back(nullptr);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "startup_bench: no X display\n");
@@ -107,17 +127,23 @@ int main(int argc, char** argv)
     }
     // Windows come and go while the client list is read; a vanished one just does not match.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    std::vector<double> times;
+    std::vector<std::vector<double>> times(commands.size());
     for (int i = 0; i < runs; ++i) {
-        double ms = one_start(display, argv[1]);
-        if (ms < 0) {
-            std::fprintf(stderr, "startup_bench: the pet was not drawn within 30 s\n");
-            return 1;
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            double ms = one_start(display, commands[c]);
+            if (ms < 0) {
+                std::fprintf(stderr, "startup_bench: %s drew no pet within 30 s\n", commands[c][0]);
+                return 1;
+            }
+            std::printf("%s start %d: %.0f ms\n", commands[c][0], i + 1, ms);
+            times[c].push_back(ms);
         }
-        std::printf("start %d: %.0f ms\n", i + 1, ms);
-        times.push_back(ms);
     }
-    std::ranges::sort(times);
-    std::printf("startup to first pet frame: median %.0f ms over %d starts (min %.0f, max %.0f)\n",
-        times[times.size() / 2], runs, times.front(), times.back());
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        auto const& list = times[c];
+        std::printf("%s: exec to first pet frame, median %.0f ms over %d starts (min %.0f, max %.0f)\n", commands[c][0],
+            median(list), runs, std::ranges::min(list), std::ranges::max(list));
+    }
+    if (commands.size() == 2)
+        std::printf("ratio of the medians, first / second: %.2f\n", median(times[0]) / median(times[1]));
 }

@@ -1,7 +1,9 @@
 // The look gallery: the real pet figure in every mood, reaction and form side by side, with a
 // hue control and a switch that holds all motion still. Used to review the look and photographed
-// by the browser tests. Query parameters preset the controls: hue, hold (ms), scale and cases
-// (a comma-separated list of case ids to show).
+// by the browser tests. Query parameters preset the controls: hue, hold (ms), scale, cases
+// (a comma-separated list of case ids to show) and stepped (the loops drawn as the running pet
+// draws them, changing only when they move by a fraction of a pixel; with hold, they start from
+// the held moment).
 import { render } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { layoutFor, PET_BOX_HEIGHT, PET_BOX_WIDTH } from "../src/behaviour/layout/layout";
@@ -16,6 +18,8 @@ import {
   type GalleryPanel,
 } from "./gallery-cases";
 import { holdStill } from "./hold-still";
+import { LoopStepper } from "../src/presentation/loop-stepper/loop-stepper";
+import { browserRuntime } from "../src/host/runtime";
 import "./gallery.css";
 
 const GROUPS: readonly CaseGroup[] = ["Moods", "Reactions", "Forms", "Panel"];
@@ -27,6 +31,7 @@ interface GallerySettings {
   hold: number | null;
   scale: number;
   cases: readonly GalleryCase[];
+  stepped: boolean;
 }
 
 function readSettings(search: string): GallerySettings {
@@ -42,6 +47,7 @@ function readSettings(search: string): GallerySettings {
     hold: number("hold"),
     scale: number("scale") ?? 1,
     cases: only ? GALLERY_CASES.filter((c) => only.includes(c.id)) : GALLERY_CASES,
+    stepped: params.has("stepped"),
   };
 }
 
@@ -121,6 +127,16 @@ function Gallery({ initial }: { initial: GallerySettings }) {
     // Tests photograph the cards once the held moment and the letters' font are in place.
     void document.fonts.ready.then(() => (document.body.dataset.ready = "true"));
   }, [hold, hue, round]);
+
+  // After the held moment is set, so that stepped loops start from it.
+  useEffect(() => {
+    if (!initial.stepped || !cards.current) return;
+    const pets = cards.current.querySelectorAll(".gallery__pet, .mipo__pet");
+    // Tests compare the stepped loops with the smooth ones from this moment on.
+    document.body.dataset.steppedAt = String(browserRuntime.now());
+    const steppers = [...pets].map((pet) => new LoopStepper(pet, browserRuntime));
+    return () => steppers.forEach((stepper) => stepper.stop());
+  }, [initial.stepped, round]);
 
   const replay = () => setRound((r) => r + 1);
   const toggleHold = (on: boolean) => {

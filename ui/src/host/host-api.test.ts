@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Bridge } from "./bridge";
-import { createHostApi, type HostApi } from "./host-api";
+import { STEADY_ANSWER_MS, createHostApi, type HostApi } from "./host-api";
 
 describe("createHostApi", () => {
   // The host matches operation names byte for byte, so every name and argument is checked here.
@@ -134,6 +134,61 @@ describe("queries on their way", () => {
       "window.set_position",
       "window.outer_position",
     ]);
+  });
+
+  it("about the window's place, scale and monitor are remembered until it moves or a second passes", async () => {
+    const { bridge, pending } = heldBridge();
+    let moved = () => {};
+    bridge.listen = (event, callback) => {
+      if (event === "moved") moved = () => callback({ x: 5, y: 5 });
+      return () => {};
+    };
+    let time = 0;
+    const api = createHostApi(bridge, () => time);
+    const ask = () => [
+      api.window.outerPosition(),
+      api.window.scaleFactor(),
+      api.window.currentMonitor(),
+    ];
+    const sent = () => pending.length;
+    const first = ask();
+    pending.forEach((p, i) => p.settle(i, true));
+    await Promise.all(first);
+    expect(sent()).toBe(3);
+
+    time = STEADY_ANSWER_MS - 1;
+    await expect(Promise.all(ask())).resolves.toEqual([0, 1, 2]);
+    expect(sent()).toBe(3);
+
+    // Each of these makes the next poll ask the host again.
+    const renewals: [string, () => void][] = [
+      ["the host says the window moved", () => moved()],
+      ["the page acted", () => void api.window.setPosition(1, 1)],
+      ["a second passed", () => (time += STEADY_ANSWER_MS)],
+    ];
+    for (const [, renew] of renewals) {
+      const before = sent();
+      renew();
+      void ask();
+      const asked = pending
+        .slice(before)
+        .map((p) => p.cmd)
+        .filter((cmd) => cmd !== "window.set_position");
+      expect(asked).toEqual([
+        "window.outer_position",
+        "window.scale_factor",
+        "window.current_monitor",
+      ]);
+      pending.slice(before).forEach((p) => p.settle(null, true));
+      await Promise.resolve();
+    }
+    // The cursor is never remembered.
+    const cursor = sent();
+    void api.window.cursorPosition();
+    pending.at(-1)!.settle({ x: 0, y: 0 }, true);
+    await Promise.resolve();
+    void api.window.cursorPosition();
+    expect(sent()).toBe(cursor + 2);
   });
 
   it("share a failure and are asked afresh after it", async () => {

@@ -63,7 +63,16 @@ export interface HostApi {
   listen<E extends HostEventName>(event: E, callback: (payload: HostEvents[E]) => void): () => void;
 }
 
-export function createHostApi(bridge: Bridge): HostApi {
+/**
+ * How long a remembered answer about the window's place, scale or monitor may serve the polls when
+ * nothing says it changed: the screens can change without the window moving.
+ */
+export const STEADY_ANSWER_MS = 1000;
+
+export function createHostApi(
+  bridge: Bridge,
+  now: () => number = () => performance.now(),
+): HostApi {
   // The host checks every argument's type; the answers are trusted to have the documented shape.
   const call = <T>(cmd: string, args: Record<string, unknown> = {}) =>
     bridge.invoke(cmd, args) as Promise<T>;
@@ -86,19 +95,39 @@ export function createHostApi(bridge: Bridge): HostApi {
     }
     return answer as Promise<T>;
   };
+  // The window's place, its scale and its monitor change when the window moves, and only now and
+  // then otherwise; yet the polls ask for them on every tick. An answer is remembered until the
+  // host says the window moved, the page asks the host to do anything, or it is a second old.
+  const remembered = new Map<string, { at: number; answer: Promise<unknown> }>();
+  let listening = false;
+  const steady = <T>(cmd: string): Promise<T> => {
+    if (!listening) {
+      listening = true;
+      bridge.listen("moved", () => remembered.clear());
+    }
+    const kept = remembered.get(cmd);
+    if (kept && now() - kept.at < STEADY_ANSWER_MS) return kept.answer as Promise<T>;
+    const answer = query<T>(cmd);
+    remembered.set(cmd, { at: now(), answer });
+    answer.catch(() => {
+      if (remembered.get(cmd)?.answer === answer) remembered.delete(cmd);
+    });
+    return answer;
+  };
   const act = (cmd: string, args: Record<string, unknown> = {}) => {
     inFlight.clear();
+    remembered.clear();
     return bridge.invoke(cmd, args).then(() => undefined);
   };
 
   return {
     window: {
-      scaleFactor: () => query("window.scale_factor"),
+      scaleFactor: () => steady("window.scale_factor"),
       innerPosition: () => query("window.inner_position"),
-      outerPosition: () => query("window.outer_position"),
+      outerPosition: () => steady("window.outer_position"),
       innerSize: () => query("window.inner_size"),
       outerSize: () => query("window.outer_size"),
-      currentMonitor: () => query("window.current_monitor"),
+      currentMonitor: () => steady("window.current_monitor"),
       primaryMonitor: () => query("window.primary_monitor"),
       availableMonitors: () => query("window.available_monitors"),
       monitorFromPoint: (x, y) => call("window.monitor_from_point", { x, y }),

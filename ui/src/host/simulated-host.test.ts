@@ -59,9 +59,9 @@ describe("createSimulatedHost", () => {
     const host = createSimulatedHost({ monitors: [main, left], windowPosition: { x: -50, y: 0 } });
     const api = createHostApi(host);
     expect((await api.window.currentMonitor())?.name).toBe("main");
-    host.window.position = { x: -200, y: 0 };
+    await api.window.setPosition(-200, 0);
     expect((await api.window.currentMonitor())?.name).toBe("left");
-    host.window.position = { x: 5000, y: 0 };
+    await api.window.setPosition(5000, 0);
     expect(await api.window.currentMonitor()).toBeNull();
     expect((await api.window.primaryMonitor())?.name).toBe("main");
     expect((await api.window.monitorFromPoint(-1, 1023))?.name).toBe("left");

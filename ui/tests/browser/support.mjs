@@ -81,17 +81,33 @@ export async function openDemo(browser, url, { reducedMotion = false } = {}) {
 }
 
 /**
- * Opens the look gallery with the given query (hue, hold, scale, cases) and resolves once its
- * cards are drawn and held. `reducedMotion` asks for the system's reduced-motion preference.
+ * Opens the look gallery with the given query (hue, hold, scale, cases, stepped) and resolves once
+ * its cards are drawn and held. `reducedMotion` asks for the system's reduced-motion preference;
+ * `pausedClock` gives the page a fake clock and timers, standing still once the cards are drawn
+ * until the test moves them; the cards are then drawn again (the style sheet's animations keep
+ * the real time).
  */
-export async function openGallery(browser, url, query = {}, { reducedMotion = false } = {}) {
+export async function openGallery(
+  browser,
+  url,
+  query = {},
+  { reducedMotion = false, deviceScaleFactor = 1, pausedClock = false } = {},
+) {
   const page = await browser.newPage({
     viewport: { width: 1280, height: 900 },
-    deviceScaleFactor: 1,
+    deviceScaleFactor,
     reducedMotion: reducedMotion ? "reduce" : "no-preference",
   });
+  if (pausedClock) await page.clock.install({ time: 0 });
   await page.goto(`${url}?${new URLSearchParams(query)}`);
   await page.waitForSelector("body[data-ready]");
+  if (pausedClock) {
+    // The cards are drawn afresh on the stopped clock, so that everything they start on it starts
+    // at one known moment.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 5000);
+    await page.getByRole("button", { name: "Play again" }).click();
+    await page.clock.runFor(200);
+  }
   return page;
 }
 

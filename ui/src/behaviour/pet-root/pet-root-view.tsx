@@ -1,7 +1,7 @@
 // The drawing of the pet window: the root element sized to the window layout, the dismiss layer
 // and the panel while the panel is open, and the pet container, which places the unscaled pet box
 // and scales it about the face centre so that its visible corner stays at the window padding.
-import type { ComponentChildren } from "preact";
+import type { ComponentChildren, Ref } from "preact";
 import { FACE_X, FACE_Y, PET_BOX_HEIGHT, PET_BOX_WIDTH, type WindowLayout } from "../layout/layout";
 import "./pet-root.css";
 
@@ -12,6 +12,8 @@ export interface PetRootViewProps {
   onDismissPointerDown?: (event: PointerEvent) => void;
   /** The pet figure. */
   children: ComponentChildren;
+  /** The box that holds the pet figure. */
+  petRef?: Ref<HTMLDivElement>;
   /** The panel view, drawn only while the panel is open. */
   panel?: ComponentChildren;
 }
@@ -23,6 +25,7 @@ export function PetRootView({
   onDismissPointerDown,
   children,
   panel,
+  petRef,
 }: PetRootViewProps) {
   return (
     <main class="mipo" style={{ width: `${layout.width}px`, height: `${layout.height}px` }}>
@@ -36,6 +39,7 @@ export function PetRootView({
       )}
       <div
         class="mipo__pet"
+        ref={petRef}
         style={{
           left: `${layout.petLeft}px`,
           top: `${layout.petTop}px`,

@@ -27,6 +27,7 @@ import { applyLoadout } from "../../companion/loadout-sync/apply-loadout";
 import { pageLoadoutSyncDeps, useLoadoutSync } from "../../companion/loadout-sync/use-loadout-sync";
 import { PetRootView } from "./pet-root-view";
 import { PanelView } from "../../presentation/panel/panel-view";
+import { useLoopStepper } from "../../presentation/loop-stepper/use-loop-stepper";
 
 const settings = createSettingsStore(host);
 
@@ -89,6 +90,10 @@ export function PetRoot() {
     onPositionSaved: () => setMetrics(currentMetrics()),
   });
 
+  // The figure's loops change the picture only when it moves by a fraction of a pixel.
+  const petBox = useRef<HTMLDivElement>(null);
+  useLoopStepper(petBox, browserRuntime);
+
   // Inputs whose producers are not created yet keep the values they publish at rest.
   const figure: FigureInputs = { ...NEUTRAL_FIGURE_INPUTS, ...modules.inputs, hue, form };
   const { panel } = modules;
@@ -105,6 +110,7 @@ export function PetRoot() {
       layout={layout}
       scale={metrics.scale}
       panelOpen={panelOpen}
+      petRef={petBox}
       onDismissPointerDown={panel.close}
       panel={
         <PanelView

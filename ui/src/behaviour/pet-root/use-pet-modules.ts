@@ -27,6 +27,11 @@ import type { LeanHost } from "../../motion/lean/lean-tracker";
 import { useLeanTracker } from "../../motion/lean/use-lean-tracker";
 import type { PointerSampleHost } from "../../motion/pointer-sample/pointer-sample";
 import { PollClock } from "../../shared/poll-clock";
+import {
+  documentVisibility,
+  onScreenRuntime,
+  type PageVisibility,
+} from "../../shared/on-screen-runtime";
 import type { PetCells } from "./pet-cells";
 
 /** The interval of the pet's pointer and window polls. */
@@ -44,6 +49,8 @@ export interface PetModuleDeps {
     KeeperHost;
   runtime: Runtime;
   frames: FrameScheduler;
+  /** Whether the pet is on screen; the document's own visibility unless given. */
+  visibility?: PageVisibility;
   /** The page's one placement; carries and flights move the window through it. */
   placement: Pick<Placement, "screenRects" | "setWindowPosition" | "saveCurrentPosition"> &
     PanelControllerOptions["placement"] &
@@ -74,10 +81,13 @@ export function usePetModules({
   host,
   runtime,
   frames,
+  visibility = documentVisibility,
   placement,
 }: PetModuleDeps): PetModules {
+  // The polls below matter only while the pet is on screen: while it is hidden they wait.
+  const [onScreen] = useState(() => onScreenRuntime(runtime, visibility));
   // The 50 ms polls of modules 5 to 9 tick together, so the host queries they share go once.
-  const [pollClock] = useState(() => new PollClock(runtime, POLL_MS));
+  const [pollClock] = useState(() => new PollClock(onScreen, POLL_MS));
   //  1. touch reactions: the figure's bop, eye and annoyance values. They are created before the
   //     mood engine, so they request poke sleeps through the forwarder cell.
   const requestPokeSleep = useCallback(() => cells.pokeSleepRef.current(), [cells]);
@@ -157,7 +167,7 @@ export function usePetModules({
     pollClock,
   });
   //  8. foreground-app reaction: the icon of the application in front, now and then.
-  const foregroundApp = useForegroundApp(mood.state, { host, runtime });
+  const foregroundApp = useForegroundApp(mood.state, { host, runtime: onScreen });
   //  9. click-through: writes overPetRef; reads panelOpenRef.
   useClickThrough({
     capturingRef: gestures.capturingRef,
@@ -169,7 +179,7 @@ export function usePetModules({
   });
   // 10. on-screen keeper: moves the window back through the placement when it is mostly off
   //     every screen.
-  useOnScreenKeeper({ host, placement, carryingRef: gestures.carryingRef, runtime });
+  useOnScreenKeeper({ host, placement, carryingRef: gestures.carryingRef, runtime: onScreen });
 
   return {
     inputs: {

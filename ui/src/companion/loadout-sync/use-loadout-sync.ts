@@ -1,5 +1,6 @@
 import { useRef } from "preact/hooks";
 import type { HostApi } from "../../host/host-api";
+import { documentVisibility, onScreenRuntime } from "../../shared/on-screen-runtime";
 import { browserRuntime } from "../../host/runtime";
 import type { Placement } from "../../motion/placement/placement";
 import type { SettingsStore } from "../../settings/settings-store";
@@ -25,7 +26,10 @@ export function pageLoadoutSyncDeps(
   placement: Pick<Placement, "saveSize">,
 ): LoadoutSyncDeps {
   return {
-    runtime: browserRuntime,
+    // The waits between requests wait for the pet to be on screen again, so that a pet hidden
+    // while its service cannot be reached stops asking; a request the service holds is still
+    // answered, and its loadout applied, while the pet is hidden.
+    runtime: onScreenRuntime(browserRuntime, documentVisibility),
     wallClock: () => Date.now(),
     // Looked up at each request, so a page that replaces fetch (as tests do) is heard.
     fetch: (url, init) => fetch(url, init),

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { applySize, facePointOf, resetLayoutModelForTests } from "../../behaviour/layout/layout";
 import type { PetState } from "../../behaviour/pet-state";
-import { createHostApi } from "../../host/host-api";
+import { STEADY_ANSWER_MS, createHostApi } from "../../host/host-api";
 import { createSimulatedHost } from "../../host/simulated-host";
 import { TestRuntime } from "../../shared/test-runtime";
 import { GazeTracker, gazeTarget, type GazeView } from "./gaze-tracker";
@@ -20,7 +20,7 @@ function setUp(state: PetState = "IDLE") {
   const runtime = new TestRuntime();
   const sim = createSimulatedHost({ windowPosition: { x: 400, y: 300 } });
   const physics = { current: false };
-  const api = createHostApi(sim);
+  const api = createHostApi(sim, () => runtime.now());
   // Counted here: the host client merges queries that overlap into one request.
   let cursorQueries = 0;
   const host = {
@@ -203,7 +203,8 @@ describe("queries", () => {
     await run(100);
     expect(tracker.view.near).toBe(true);
     spoil(sim);
-    await run(50);
+    // A new scale without a move reaches the polls within a second.
+    await run(STEADY_ANSWER_MS + 50);
     expect(tracker.view).toEqual({ gaze: { x: 0, y: 0 }, near: false });
   });
 

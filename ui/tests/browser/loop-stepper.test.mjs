@@ -1,0 +1,128 @@
+// The stepped loops against the smooth ones: each gallery case is drawn twice, once stepped on a
+// fake clock as the running pet draws it and once as a copy whose loops are set to the same
+// moment of the smooth animation, and every part of the two is compared at many instants.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { galleryForThisFile, openGallery } from "./support.mjs";
+
+const gallery = galleryForThisFile();
+const POSITION_TOLERANCE_PX = 0.5;
+const OPACITY_TOLERANCE = 0.02;
+// An uneven spacing, so that the instants do not fall on the same moments of every cycle.
+const SAMPLE_MS = 27.3;
+const SAMPLES = 240;
+
+// Runs in the page: copies the case's pet beside it, holding the copy's loops still, and names
+// each part of both so that they can be compared.
+function makeSmoothCopy(id) {
+  const stepped = document.querySelector(`[data-case="${id}"] .gallery__pet`);
+  const copy = stepped.cloneNode(true);
+  const box = document.createElement("div");
+  box.style.cssText = "position: fixed; left: 900px; top: 0;";
+  box.append(copy);
+  document.body.append(box);
+  for (const animation of copy.getAnimations({ subtree: true })) {
+    animation.pause();
+    animation.currentTime = 0;
+  }
+  return [stepped, copy].map((pet) => pet.querySelectorAll("*").length);
+}
+
+// Runs in the page: sets the copy's loops that the style sheet runs to the moment the stepped
+// ones have reached on the fake clock, and measures the largest difference between the two pets,
+// per part, in device pixels and in opacity. Also tells what the stepped pet shows, to count how
+// often that changes.
+function compare() {
+  const t = performance.now() - Number(document.body.dataset.steppedAt);
+  const [stepped, copy] = [
+    document.querySelector(".gallery__pet"),
+    document.querySelector("body > div:last-child .gallery__pet"),
+  ];
+  const picture = stepped
+    .getAnimations({ subtree: true })
+    .map((animation) => animation.currentTime)
+    .join();
+  let restarting = false;
+  for (const animation of copy.getAnimations({ subtree: true })) {
+    const style = getComputedStyle(animation.effect.target);
+    const names = style.animationName.split(",").map((name) => name.trim());
+    const index = names.indexOf(animation.animationName);
+    if (style.animationPlayState.split(",")[index]?.trim() === "paused") continue;
+    animation.currentTime = t;
+    // A loop that jumps back to its start does so at once, the stepped one within the timer's
+    // millisecond: instants in that millisecond are not compared.
+    const { delay, duration } = animation.effect.getComputedTiming();
+    if (t >= delay + duration && (t - delay) % duration < 1) restarting = true;
+  }
+  if (restarting) return { position: 0, opacity: 0, worst: "", picture };
+  const ratio = window.devicePixelRatio;
+  const [a0, b0] = [stepped.getBoundingClientRect(), copy.getBoundingClientRect()];
+  const partsA = [...stepped.querySelectorAll("*")];
+  const partsB = [...copy.querySelectorAll("*")];
+  let position = 0;
+  let opacity = 0;
+  let worst = "";
+  partsA.forEach((part, i) => {
+    const [a, b] = [part.getBoundingClientRect(), partsB[i].getBoundingClientRect()];
+    if (a.width === 0 && a.height === 0 && b.width === 0 && b.height === 0) return;
+    const gap =
+      Math.max(
+        Math.abs(a.left - a0.left - (b.left - b0.left)),
+        Math.abs(a.top - a0.top - (b.top - b0.top)),
+        Math.abs(a.right - a0.left - (b.right - b0.left)),
+        Math.abs(a.bottom - a0.top - (b.bottom - b0.top)),
+      ) * ratio;
+    if (gap > position) {
+      position = gap;
+      worst = part.className;
+    }
+    const fade = Math.abs(
+      Number(getComputedStyle(part).opacity) - Number(getComputedStyle(partsB[i]).opacity),
+    );
+    opacity = Math.max(opacity, fade);
+  });
+  return { position, opacity, worst, picture };
+}
+
+const CASES = [
+  // Every mood's loops, the carried pet's faster bob and a form with limbs.
+  ...["idle", "sleeping-arc", "happy", "stretch", "shy", "hearts", "bounce", "curious", "angry"],
+  ...["carried", "form-legs"],
+].map((id) => ({ id, ratio: 1 }));
+CASES.push({ id: "idle", ratio: 2 }, { id: "hearts", ratio: 2 });
+// The idle pet's three loops change the picture about eight times a second per device pixel
+// of scale, where smooth loops would redraw it at the display's rate.
+const IDLE_CHANGES_PER_SECOND = 12;
+
+for (const { id, ratio } of CASES) {
+  test(`${id} stepped stays within half a device pixel of the smooth loops (scale ${ratio})`, async () => {
+    const page = await openGallery(
+      gallery.browser,
+      gallery.server.url,
+      { cases: id, hold: 0, stepped: "" },
+      { deviceScaleFactor: ratio, pausedClock: true },
+    );
+    const [partsA, partsB] = await page.evaluate(makeSmoothCopy, id);
+    assert.equal(partsA, partsB);
+    let worst = { position: 0, opacity: 0 };
+    let changes = 0;
+    let previous = null;
+    for (let k = 0; k < SAMPLES; k++) {
+      if (k > 0) await page.clock.runFor(SAMPLE_MS);
+      const seen = await page.evaluate(compare);
+      if (seen.position > worst.position)
+        worst = { ...worst, position: seen.position, where: seen.worst, k };
+      worst.opacity = Math.max(worst.opacity, seen.opacity);
+      if (seen.picture !== previous) changes++;
+      previous = seen.picture;
+    }
+    await page.close();
+    assert.ok(worst.position <= POSITION_TOLERANCE_PX, `parts apart by ${JSON.stringify(worst)}`);
+    assert.ok(worst.opacity <= OPACITY_TOLERANCE, `opacity apart by ${worst.opacity}`);
+    if (id === "idle") {
+      const seconds = (SAMPLES * SAMPLE_MS) / 1000;
+      const most = IDLE_CHANGES_PER_SECOND * ratio * seconds;
+      assert.ok(changes <= most, `${changes} changes in ${seconds} s`);
+    }
+  });
+}
