@@ -3,7 +3,7 @@
 // by the browser tests. Query parameters preset the controls: hue, hold (ms), scale, cases
 // (a comma-separated list of case ids to show) and stepped (the loops drawn as the running pet
 // draws them, changing only when they move by a fraction of a pixel; with hold, they start from
-// the held moment).
+// the held moment; a number is the stepper's limit of changes a second, none without one).
 import { render } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { layoutFor, PET_BOX_HEIGHT, PET_BOX_WIDTH } from "../src/behaviour/layout/layout";
@@ -32,6 +32,8 @@ interface GallerySettings {
   scale: number;
   cases: readonly GalleryCase[];
   stepped: boolean;
+  /** The stepper's limit of changes a second; none unless given. */
+  changeLimit: number | null;
 }
 
 function readSettings(search: string): GallerySettings {
@@ -48,6 +50,7 @@ function readSettings(search: string): GallerySettings {
     scale: number("scale") ?? 1,
     cases: only ? GALLERY_CASES.filter((c) => only.includes(c.id)) : GALLERY_CASES,
     stepped: params.has("stepped"),
+    changeLimit: number("stepped"),
   };
 }
 
@@ -134,7 +137,9 @@ function Gallery({ initial }: { initial: GallerySettings }) {
     const pets = cards.current.querySelectorAll(".gallery__pet, .mipo__pet");
     // Tests compare the stepped loops with the smooth ones from this moment on.
     document.body.dataset.steppedAt = String(browserRuntime.now());
-    const steppers = [...pets].map((pet) => new LoopStepper(pet, browserRuntime));
+    const steppers = [...pets].map(
+      (pet) => new LoopStepper(pet, browserRuntime, initial.changeLimit ?? Infinity),
+    );
     return () => steppers.forEach((stepper) => stepper.stop());
   }, [initial.stepped, round]);
 

@@ -6,6 +6,8 @@ import { test } from "node:test";
 import { galleryForThisFile, openGallery } from "./support.mjs";
 
 const gallery = galleryForThisFile();
+// The running pet's limit of changes a second (see the loop stepper).
+const STEPPED_CHANGE_LIMIT = 16;
 const POSITION_TOLERANCE_PX = 0.5;
 const OPACITY_TOLERANCE = 0.02;
 // An uneven spacing, so that the instants do not fall on the same moments of every cycle.
@@ -126,3 +128,26 @@ for (const { id, ratio } of CASES) {
     }
   });
 }
+
+test("with the running pet's limit, the idle loops are stepped and the sleeping pet's drifting letters run smoothly", async () => {
+  const playStates = async (id) => {
+    const page = await openGallery(gallery.browser, gallery.server.url, {
+      cases: id,
+      hold: 0,
+      stepped: String(STEPPED_CHANGE_LIMIT),
+    });
+    const states = await page.evaluate(() =>
+      document
+        .querySelector(".gallery__pet")
+        .getAnimations({ subtree: true })
+        .filter(
+          (animation) => getComputedStyle(animation.effect.target).animationPlayState !== "paused",
+        )
+        .map((animation) => animation.playState),
+    );
+    await page.close();
+    return new Set(states);
+  };
+  assert.deepEqual(await playStates("idle"), new Set(["paused"]));
+  assert.deepEqual(await playStates("sleeping-arc"), new Set(["running"]));
+});

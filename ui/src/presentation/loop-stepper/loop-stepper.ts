@@ -24,6 +24,11 @@ const PLAN_SHARE = 0.8;
 const OPACITY_SCALE = STEP_TOLERANCE_PX / 0.02;
 /** Sampling stops doubling here, whatever the loop does. */
 const MAX_SAMPLE_COUNT = 400;
+/**
+ * Stepping pays while it changes the picture less often than this each second; measured in
+ * WebKitGTK without a GPU, a change costs about as much as three compositor frames.
+ */
+export const STEPPED_CHANGE_LIMIT = 16;
 /** A change of the figure's shape that comes in a stream (a carry) is waited out this long. */
 const SETTLE_MS = 300;
 
@@ -86,9 +91,15 @@ export class LoopStepper {
   private groups: LoopGroup[] = [];
   private stopped = false;
 
+  /**
+   * `changeLimit`: the most changes of the picture a second worth stepping. Each change costs the
+   * engine a full restyle and repaint, where a smooth loop costs only compositing; loops that
+   * need more changes than this (several overlays drifting at once) run smoothly instead.
+   */
   constructor(
     private readonly scope: Element,
     private readonly clock: StepperClock,
+    private readonly changeLimit = STEPPED_CHANGE_LIMIT,
   ) {
     this.timer = new TimerSlot(clock);
     this.settle = new TimerSlot(clock);
@@ -185,7 +196,13 @@ export class LoopStepper {
       this.touched.set(animation, loop);
       driven.push(loop);
     }
-    this.groups = this.plan(driven);
+    const groups = this.plan(driven);
+    const changesPerSecond = groups.reduce((sum, g) => sum + g.segments.length / g.cycle, 0) * 1000;
+    if (changesPerSecond > this.changeLimit) {
+      this.release();
+      return;
+    }
+    this.groups = groups;
     this.step();
   }
 
