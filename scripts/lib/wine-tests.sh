@@ -1,26 +1,19 @@
 # Builds the Win32 native modules with the mingw preset and runs their tests under Wine, in a
-# Wine desktop on a virtual display of their own (Xvfb). Installs nothing: the caller runs
-# `install_for display wine` (scripts/lib/packages.sh) first. The Wine prefix is kept between
+# Wine desktop on a virtual display of their own (Xvfb, started by scripts/lib/display.sh, which
+# the caller sources). Installs nothing: the caller runs `install_for display wine`
+# (scripts/lib/packages.sh) first. The Wine prefix is kept between
 # runs in $MIPO_WINEPREFIX (default /tmp/zindra-mipo-wine-<uid>).
 # Usage: run_wine_tests   (from the repository's top folder)
 run_wine_tests() {
   (
     set -euo pipefail
-    local number xvfb=''
+    # Not local: the clean-up runs when the subshell ends, after the function's scope.
+    XVFB_PID=
     # The prefix is named before the clean-up is set, so that the clean-up stops this prefix's
     # Wine server and never one of the user's own.
     export WINEPREFIX="${MIPO_WINEPREFIX:-/tmp/zindra-mipo-wine-$(id -u)}"
-    trap 'wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true' EXIT
-    for number in $(seq 160 200); do
-      [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
-    done
-    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$number"
-    for _ in $(seq 1 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
+    trap 'wineserver -k >/dev/null 2>&1 || true; kill $XVFB_PID 2>/dev/null || true; wait $XVFB_PID 2>/dev/null || true' EXIT
+    start_xvfb
     export WINEDEBUG=-all
     # Without these, the first start offers to download Mono and Gecko, which the tests never need.
     export WINEDLLOVERRIDES="mscoree,mshtml="
