@@ -3,11 +3,16 @@
 // change is a PUT of a new hue, and it counts as shown once the pet's settings file holds that
 // hue, which the pet saves right after applying it. Each change is made once the pet waits again.
 // Usage: node bench/companion/apply.mjs [changes]   (DISPLAY must name a running X display)
-import { watch, mkdirSync, writeFileSync } from "node:fs";
+import { watch } from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { readSettings, settingsFile, startPet } from "../../tests/app/x11.mjs";
-import { LOCAL_SERVICE_PORT, startSite, tempFolder, waitForFreePort } from "./local-service.mjs";
+import {
+  LOCAL_SERVICE_PORT,
+  linkedDataHome,
+  startSite,
+  waitForFreePort,
+} from "./local-service.mjs";
 
 const changes = Number(process.argv[2] ?? 100);
 const deviceId = "mipo_" + "a9".repeat(16);
@@ -61,18 +66,7 @@ const percentile = (sorted, p) => sorted[Math.max(0, Math.ceil((p / 100) * sorte
 
 await waitForFreePort(LOCAL_SERVICE_PORT);
 const site = await startSite({ port: LOCAL_SERVICE_PORT });
-const dataHome = tempFolder("mipo-apply-data-");
-const file = settingsFile(dataHome);
-mkdirSync(path.dirname(file), { recursive: true });
-writeFileSync(
-  file,
-  JSON.stringify({
-    mipoDeviceId: deviceId,
-    mipoDeviceKey: deviceKey,
-    hasOpenedMipoOnce: true,
-    windowPosition: { x: 400, y: 300 },
-  }),
-);
+const dataHome = linkedDataHome("mipo-apply-data-", deviceId, deviceKey);
 // Linked before the pet starts, so its first answer already carries a loadout.
 await saveLoadout(site.port, FIRST_HUE);
 const pet = await startPet({ XDG_DATA_HOME: dataHome });

@@ -2,13 +2,13 @@
 // folders that are removed when the bench ends.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { setTimeout as sleep } from "node:timers/promises";
-import { buildDir } from "../../tests/app/x11.mjs";
+import { buildDir, settingsFile } from "../../tests/app/x11.mjs";
 
 /** The port of the local service, which the program's build asks for unless it names another. */
 export const LOCAL_SERVICE_PORT = 3004;
@@ -37,6 +37,26 @@ function canListen(port, host) {
  * Waits until nothing listens on `port` on either loopback address: the program's tests use the
  * local service's port too, and may run beside the bench.
  */
+/**
+ * A data folder whose settings file already holds the device's identity and says the customize
+ * page was opened once, so that a pet started on it asks the service at once and opens nothing.
+ */
+export function linkedDataHome(prefix, deviceId, deviceKey) {
+  const dataHome = tempFolder(prefix);
+  const file = settingsFile(dataHome);
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(
+    file,
+    JSON.stringify({
+      mipoDeviceId: deviceId,
+      mipoDeviceKey: deviceKey,
+      hasOpenedMipoOnce: true,
+      windowPosition: { x: 400, y: 300 },
+    }),
+  );
+  return dataHome;
+}
+
 export async function waitForFreePort(port, seconds = 120) {
   for (let waited = 0; waited < seconds; waited++) {
     if ((await canListen(port, "127.0.0.1")) && (await canListen(port, "::1"))) return;

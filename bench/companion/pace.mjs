@@ -9,12 +9,11 @@
 // Usage: node bench/companion/pace.mjs [seconds]   (DISPLAY must name a running X display)
 import { fork } from "node:child_process";
 import { once } from "node:events";
-import { mkdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { root, settingsFile, startPet, until } from "../../tests/app/x11.mjs";
-import { LOCAL_SERVICE_PORT, tempFolder, waitForFreePort } from "./local-service.mjs";
+import { root, startPet, until } from "../../tests/app/x11.mjs";
+import { LOCAL_SERVICE_PORT, linkedDataHome, waitForFreePort } from "./local-service.mjs";
 
 const seconds = Number(process.argv[2] ?? 10);
 const ui = path.join(root, "ui");
@@ -115,18 +114,7 @@ async function syncInNode({ LoadoutSync, RETRY_DELAY_MS }, service, paced) {
 
 /** The real program against the stand-in on the local service's address. */
 async function realProgram(service) {
-  const dataHome = tempFolder("mipo-pace-data-");
-  const file = settingsFile(dataHome);
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(
-    file,
-    JSON.stringify({
-      mipoDeviceId: deviceId,
-      mipoDeviceKey: deviceKey,
-      hasOpenedMipoOnce: true,
-      windowPosition: { x: 400, y: 300 },
-    }),
-  );
+  const dataHome = linkedDataHome("mipo-pace-data-", deviceId, deviceKey);
   const pet = await startPet({ XDG_DATA_HOME: dataHome });
   try {
     return await rate(service);
