@@ -92,12 +92,13 @@ const CASES = [
   ...["carried", "form-legs"],
 ].map((id) => ({ id, ratio: 1 }));
 CASES.push({ id: "idle", ratio: 2 }, { id: "hearts", ratio: 2 });
-// The idle pet's three loops change the picture about eight times a second per device pixel
-// of scale, where smooth loops would redraw it at the display's rate.
-const IDLE_CHANGES_PER_SECOND = 12;
+// The idle pet's three loops change the picture together, about seven times a second at a scale
+// of one and no more than twice that at two, where smooth loops would redraw it at the display's
+// rate. Each changing on its own, they would take about ten.
+const IDLE_CHANGES_PER_SECOND = 9;
 
 for (const { id, ratio } of CASES) {
-  test(`${id} stepped stays within half a device pixel of the smooth loops (scale ${ratio})`, async () => {
+  test(`${id} stepped stays within half a device pixel of the smooth loops (scale ${ratio})`, async (t) => {
     const page = await openGallery(
       gallery.browser,
       gallery.server.url,
@@ -119,10 +120,11 @@ for (const { id, ratio } of CASES) {
       previous = seen.picture;
     }
     await page.close();
+    const seconds = (SAMPLES * SAMPLE_MS) / 1000;
+    t.diagnostic(`${(changes / seconds).toFixed(1)} picture changes a second`);
     assert.ok(worst.position <= POSITION_TOLERANCE_PX, `parts apart by ${JSON.stringify(worst)}`);
     assert.ok(worst.opacity <= OPACITY_TOLERANCE, `opacity apart by ${worst.opacity}`);
     if (id === "idle") {
-      const seconds = (SAMPLES * SAMPLE_MS) / 1000;
       const most = IDLE_CHANGES_PER_SECOND * ratio * seconds;
       assert.ok(changes <= most, `${changes} changes in ${seconds} s`);
     }

@@ -11,9 +11,8 @@ import {
   FIRST_SAMPLE_COUNT,
   INTERPOLATION_TOLERANCE,
   interpolationError,
-  planSteps,
-  segmentAt,
-  type StepSegment,
+  StepPlanner,
+  valuesAt,
 } from "./step-plan";
 
 /** How far the stepped picture may stray from the smooth one, in device pixels. */
@@ -49,12 +48,15 @@ interface LoopGroup {
   cycle: number;
   /** Where the group's cycle starts, as clock time modulo the cycle. */
   start: number;
-  segments: StepSegment[];
+  planner: StepPlanner | null;
   /** The samples, to tell whether the figure still draws what was planned. */
   samples: Float64Array[];
   /** Where each member's own box and opacity sit in a sample. */
   offsets: number[];
+  /** The moment of the cycle shown, or null before the group is first shown. */
   shown: number | null;
+  /** The clock time until which the shown moment stays within the tolerance. */
+  until: number;
 }
 
 const isLoop = (animation: Animation): animation is CSSAnimation =>
@@ -197,7 +199,9 @@ export class LoopStepper {
       driven.push(loop);
     }
     const groups = this.plan(driven);
-    const changesPerSecond = groups.reduce((sum, g) => sum + g.segments.length / g.cycle, 0) * 1000;
+    // Each group planned on its own: stepping them together changes the picture no more often.
+    const changesPerSecond =
+      groups.reduce((sum, g) => sum + g.planner!.plan().length / g.cycle, 0) * 1000;
     if (changesPerSecond > this.changeLimit) {
       this.release();
       return;
@@ -238,10 +242,11 @@ export class LoopStepper {
           members: [loop],
           cycle,
           start,
-          segments: [],
+          planner: null,
           samples: [],
           offsets: [],
           shown: null,
+          until: -Infinity,
         });
     }
     const targets = driven.map((loop) => loop.target);
@@ -252,7 +257,7 @@ export class LoopStepper {
     const tolerance = STEP_TOLERANCE_PX * PLAN_SHARE * (nested ? 0.5 : 1);
     for (const group of groups) {
       this.sample(group);
-      group.segments = planSteps({ cycle: group.cycle, values: group.samples }, tolerance);
+      group.planner = new StepPlanner({ cycle: group.cycle, values: group.samples }, tolerance);
     }
     return groups;
   }
@@ -300,38 +305,44 @@ export class LoopStepper {
     group.shown = null;
   }
 
-  /** Shows each group's moment for now and sleeps until the first group has to change. */
+  /**
+   * Shows each group's moment for now and sleeps until the first group has to change. Every
+   * change of the picture costs the engine about the same however little changes, so when one
+   * group has to change, every group is planned afresh from now and takes its new moment if that
+   * lasts longer than the one it shows: the groups then change together rather than in turns.
+   */
   private step(): void {
     if (this.groups.length === 0) return;
     const now = this.clock.now();
-    let wake = Infinity;
-    for (const group of this.groups) {
-      const position = modulo(now - group.start, group.cycle);
-      const index = segmentAt(group.segments, position);
-      const segment = group.segments[index]!;
-      let waiting = false;
-      for (const loop of group.members) {
-        const begins = loop.anchor + loop.delay;
-        if (now >= begins) continue;
-        // Still in its delay, the loop draws one still picture until it begins.
-        loop.animation.currentTime = now - loop.anchor;
-        wake = Math.min(wake, begins - now);
-        waiting = true;
-      }
-      if (index !== group.shown || waiting) {
+    const due = (group: LoopGroup) => group.shown === null || now >= group.until;
+    if (this.groups.some(due)) {
+      for (const group of this.groups) {
+        const position = modulo(now - group.start, group.cycle);
+        const stretch = group.planner!.stretchFrom(position);
+        // Still in its delay, a loop draws one still picture until it begins.
+        const waiting = group.members.filter((loop) => now < loop.anchor + loop.delay);
+        const firstBegins = Math.min(...waiting.map((loop) => loop.anchor + loop.delay));
+        const until =
+          waiting.length === group.members.length
+            ? firstBegins
+            : Math.min(now + stretch.end - position, firstBegins);
+        if (!due(group) && until <= group.until) continue;
         // Every cycle draws the same pictures, so the shown moment may be set in any cycle.
         for (const loop of group.members) {
           const begins = loop.anchor + loop.delay;
-          if (now < begins) continue;
+          if (now < begins) {
+            loop.animation.currentTime = now - loop.anchor;
+            continue;
+          }
           const cycles = Math.floor((now - begins) / group.cycle);
-          loop.animation.currentTime = loop.delay + cycles * group.cycle + segment.show;
+          loop.animation.currentTime = loop.delay + cycles * group.cycle + stretch.show;
         }
-        group.shown = index;
+        group.shown = stretch.show;
+        group.until = until;
       }
-      wake = Math.min(wake, segment.end - position);
     }
-    if (Number.isFinite(wake))
-      this.timer.start(Math.max(1, Math.ceil(wake)), () => this.guard(() => this.step()));
+    const wake = Math.min(...this.groups.map((group) => group.until)) - now;
+    this.timer.start(Math.max(1, Math.ceil(wake)), () => this.guard(() => this.step()));
   }
 
   /** Whether each loop's own box and opacity are still what the plan expects for its moment. */
@@ -339,11 +350,11 @@ export class LoopStepper {
     const ratio = window.devicePixelRatio || 1;
     for (const group of this.groups) {
       if (group.shown === null) continue;
-      const show = group.segments[group.shown]!.show;
-      const sample =
-        group.samples[
-          Math.round((show / group.cycle) * group.samples.length) % group.samples.length
-        ]!;
+      const sample = valuesAt(
+        { cycle: group.cycle, values: group.samples },
+        group.shown,
+        new Float64Array(group.samples[0]!.length),
+      );
       for (const [m, loop] of group.members.entries()) {
         const box = loop.target.getBoundingClientRect();
         const at = group.offsets[m]!;
