@@ -10,6 +10,9 @@ namespace mipo {
 
 Shell::Shell(std::unique_ptr<ShellBackend> backend)
     : m_backend(std::move(backend))
+    , m_cursor_watch(*m_backend, [this](std::optional<Position> at) {
+        send_event("cursor", at ? Json { { "x", at->x }, { "y", at->y } } : Json(nullptr));
+    })
 {
 }
 

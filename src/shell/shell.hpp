@@ -3,6 +3,7 @@
 #include "core/json.hpp"
 #include "core/native_menu.hpp"
 #include "core/tray_icon.hpp"
+#include "shell/cursor_watch.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/geometry.hpp"
 #include "shell/resource_table.hpp"
@@ -58,6 +59,9 @@ public:
     std::optional<Monitor> primary_monitor() { return m_backend->primary_monitor(); }
     std::vector<Monitor> monitors() { return m_backend->monitors(); }
     Position cursor_position() { return m_backend->cursor_position(); }
+    // The pointer's position for the page, which from now on hears of its moves as "cursor"
+    // events while the window is shown (see CursorWatch).
+    Position watched_cursor_position() { return m_cursor_watch.read(); }
     bool is_always_on_top() { return m_backend->is_always_on_top(); }
     bool is_decorated() { return m_backend->is_decorated(); }
     bool is_enabled() { return m_backend->is_enabled(); }
@@ -127,6 +131,7 @@ private:
     std::vector<std::unique_ptr<TrayBackend>> m_trays;
     ResourceTable m_resources;
     EventHub m_events;
+    CursorWatch m_cursor_watch;
     int m_exit_code = 0;
     bool m_quitting = false;
 };

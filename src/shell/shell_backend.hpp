@@ -5,6 +5,7 @@
 #include "core/tray_icon.hpp"
 #include "shell/geometry.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     virtual void stop_loop() = 0;
     // Runs the task on the main thread; callable from any thread.
     virtual void post(std::function<void()> task) = 0;
+    // Calls tick on the main thread every period until it answers false.
+    virtual void repeat(std::chrono::milliseconds period, std::function<bool()> tick) = 0;
     // Runs script in the pet's document (how events reach it).
     virtual void evaluate_script(std::string const& script) = 0;
 

@@ -93,6 +93,7 @@ public:
             gtk_main_quit();
     }
     void post(std::function<void()> task) override;
+    void repeat(std::chrono::milliseconds period, std::function<bool()> tick) override;
     void evaluate_script(std::string const& script) override
     {
         if (m_webview)
@@ -389,6 +390,18 @@ void GtkShellBackend::post(std::function<void()> task)
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkShellBackend::repeat(std::chrono::milliseconds period, std::function<bool()> tick)
+{
+    auto* heap = new std::function<bool()>(std::move(tick));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(period.count()),
+        [](gpointer data) -> gboolean {
+            bool again = run_system_callback([&] { return (*static_cast<std::function<bool()>*>(data))(); });
+            return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
 }
 
 void GtkShellBackend::show()

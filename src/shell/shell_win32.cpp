@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -151,6 +152,7 @@ public:
         PostMessageW(m_dispatcher, WM_NULL, 0, 0);
     }
     void post(std::function<void()> task) override;
+    void repeat(std::chrono::milliseconds period, std::function<bool()> tick) override;
     void evaluate_script(std::string const& script) override
     {
         if (m_webview)
@@ -304,6 +306,7 @@ private:
     static LRESULT CALLBACK dispatcher_procedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT handle(UINT message, WPARAM, LPARAM);
     void run_tasks();
+    void run_timer(UINT_PTR id);
     void apply_size(double dpi);
     void bring_onto_screen();
     void failed(std::string const& why);
@@ -339,6 +342,9 @@ private:
     std::mutex m_mutex; // guards the tasks and the dispatcher's handle for other threads
     std::deque<std::function<void()>> m_tasks;
     bool m_wake_pending = false;
+    // The repeating timers of the dispatcher window, by their timer ids.
+    std::map<UINT_PTR, std::function<bool()>> m_timers;
+    UINT_PTR m_next_timer = 1;
 };
 
 void Win32ShellBackend::create_window(ShellEvents events)
@@ -433,6 +439,26 @@ void Win32ShellBackend::run_tasks()
     }
     for (auto& task : tasks)
         task();
+}
+
+void Win32ShellBackend::repeat(std::chrono::milliseconds period, std::function<bool()> tick)
+{
+    if (!m_dispatcher)
+        return;
+    auto id = m_next_timer++;
+    if (SetTimer(m_dispatcher, id, static_cast<UINT>(period.count()), nullptr))
+        m_timers.emplace(id, std::move(tick));
+}
+
+void Win32ShellBackend::run_timer(UINT_PTR id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end())
+        return;
+    if (!it->second()) {
+        KillTimer(m_dispatcher, id);
+        m_timers.erase(id);
+    }
 }
 
 // The view could not start: the user is told what to install, and the loop ends so that the
@@ -599,6 +625,10 @@ LRESULT CALLBACK Win32ShellBackend::dispatcher_procedure(HWND window, UINT messa
         auto* self = reinterpret_cast<Win32ShellBackend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self && message == run_tasks_message) {
             self->run_tasks();
+            return 0;
+        }
+        if (self && message == WM_TIMER) {
+            self->run_timer(wparam);
             return 0;
         }
         return DefWindowProcW(window, message, wparam, lparam);

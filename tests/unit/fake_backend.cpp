@@ -81,6 +81,16 @@ void FakeBackend::stop_loop()
 
 void FakeBackend::post(std::function<void()> task) { tasks.push_back(std::move(task)); }
 
+void FakeBackend::repeat(std::chrono::milliseconds period, std::function<bool()> tick)
+{
+    timers.emplace_back(period, std::move(tick));
+}
+
+void FakeBackend::tick_timers()
+{
+    std::erase_if(timers, [](auto& timer) { return !timer.second(); });
+}
+
 void FakeBackend::evaluate_script(std::string const& script) { scripts.push_back(script); }
 
 void FakeBackend::show()

@@ -2,6 +2,7 @@
 
 #include "shell/shell_backend.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -81,6 +82,9 @@ public:
     Json calls = Json::array();
     std::vector<std::string> scripts;
     std::deque<std::function<void()>> tasks;
+    // The repeating timers that still run, with their periods; tick_timers() fires each once.
+    std::vector<std::pair<std::chrono::milliseconds, std::function<bool()>>> timers;
+    void tick_timers();
     bool loop_stopped = false;
     std::optional<ShellEvents> events;
 
@@ -100,6 +104,7 @@ public:
     void run_loop() override;
     void stop_loop() override;
     void post(std::function<void()> task) override;
+    void repeat(std::chrono::milliseconds period, std::function<bool()> tick) override;
     void evaluate_script(std::string const& script) override;
 
     std::string title() override { return window.title; }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mipo {
 namespace {
@@ -145,6 +146,67 @@ TEST(ShellFront, TheApplicationHandleEmptiesWhenTheShellEnds)
     EXPECT_EQ(app_handle(), nullptr);
     EXPECT_FALSE(post_to_app([&] { ++ran; }));
     EXPECT_EQ(ran, 1);
+}
+
+// The payloads of the "cursor" events sent to the page since the last look, oldest first.
+std::vector<Json> cursor_reports(FakeBackend& fake)
+{
+    std::vector<Json> reports;
+    for (auto const& script : fake.scripts) {
+        auto from = script.find('{');
+        auto message = Json::parse(script.substr(from, script.rfind('}') + 1 - from));
+        if (message["event"] == "cursor")
+            reports.push_back(message["payload"]);
+    }
+    fake.scripts.clear();
+    return reports;
+}
+
+// Once the page has asked where the pointer is, it hears of every move while the window is shown,
+// and nothing while the pointer rests; a hidden window stops the watch with an empty report, and
+// the next question starts it again.
+TEST(ShellFront, TheCursorWatchReportsMovesWhileTheWindowIsShown)
+{
+    TestHost host;
+    auto& fake = host.fake;
+    auto at = [](double x, double y) { return Json { { "x", x }, { "y", y } }; };
+
+    EXPECT_EQ(host.value("window.cursor_position"), at(640, 360));
+    EXPECT_EQ(cursor_reports(fake), std::vector<Json> { at(640, 360) });
+    ASSERT_EQ(fake.timers.size(), 1u);
+    EXPECT_EQ(fake.timers[0].first, CursorWatch::period);
+
+    for (int i = 0; i < 5; ++i)
+        fake.tick_timers();
+    EXPECT_TRUE(cursor_reports(fake).empty()) << "a resting pointer is not reported";
+
+    fake.cursor = { 700, 360 };
+    fake.tick_timers();
+    fake.tick_timers();
+    fake.cursor = { 710, 365 };
+    fake.tick_timers();
+    EXPECT_EQ(cursor_reports(fake), (std::vector<Json> { at(700, 360), at(710, 365) }));
+
+    // Asking again while the watch runs answers and starts nothing more.
+    fake.cursor = { 720, 370 };
+    EXPECT_EQ(host.value("window.cursor_position"), at(720, 370));
+    EXPECT_TRUE(cursor_reports(fake).empty());
+    EXPECT_EQ(fake.timers.size(), 1u);
+    fake.tick_timers();
+    fake.tick_timers();
+    EXPECT_TRUE(cursor_reports(fake).empty()) << "the position answered is not reported again";
+
+    fake.window.visible = false;
+    fake.tick_timers();
+    EXPECT_EQ(cursor_reports(fake), std::vector<Json> { nullptr });
+    EXPECT_TRUE(fake.timers.empty());
+    EXPECT_EQ(host.value("window.cursor_position"), at(720, 370));
+    EXPECT_TRUE(fake.timers.empty()) << "no watch while hidden";
+
+    fake.window.visible = true;
+    host.value("window.cursor_position");
+    EXPECT_EQ(cursor_reports(fake), std::vector<Json> { at(720, 370) });
+    EXPECT_EQ(fake.timers.size(), 1u);
 }
 
 }

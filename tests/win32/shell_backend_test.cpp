@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,26 @@ TEST_F(BackendTest, WorkPostedFromOtherThreadsRunsOnTheMainThreadInOrder)
         ASSERT_EQ(each.size(), size_t(tasks_each));
         EXPECT_TRUE(std::ranges::is_sorted(each));
     }
+}
+
+// A repeating timer runs on the main thread until its tick answers false, and then never again.
+TEST_F(BackendTest, ARepeatingTimerTicksUntilItAnswersFalse)
+{
+    DWORD main_thread = GetCurrentThreadId();
+    int ticks = 0, elsewhere = 0, after_stop = 0;
+    backend->repeat(std::chrono::milliseconds(10), [&] {
+        elsewhere += GetCurrentThreadId() != main_thread;
+        return ++ticks < 3;
+    });
+    // A second timer outlives the first by a few ticks, so that a tick after the stop would show.
+    backend->repeat(std::chrono::milliseconds(10), [&] {
+        if (ticks >= 3 && ++after_stop == 5)
+            backend->stop_loop();
+        return true;
+    });
+    backend->run_loop();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(BackendTest, SystemCloseEndsTheShellsRunWithZero)

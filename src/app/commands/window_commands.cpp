@@ -83,7 +83,7 @@ void add_window_commands(CommandTable& table, CommandContext& context)
     query("window.current_monitor", [](Shell& s) { return s.current_monitor(); });
     query("window.primary_monitor", [](Shell& s) { return s.primary_monitor(); });
     query("window.available_monitors", [](Shell& s) { return s.monitors(); });
-    query("window.cursor_position", [](Shell& s) { return s.cursor_position(); });
+    query("window.cursor_position", [](Shell& s) { return s.watched_cursor_position(); });
     query("window.get_all_windows", [&config](Shell&) { return Json::array({ config.window.label }); });
     query("window.is_always_on_top", [](Shell& s) { return s.is_always_on_top(); });
     query("window.is_decorated", [](Shell& s) { return s.is_decorated(); });

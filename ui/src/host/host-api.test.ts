@@ -20,6 +20,7 @@ describe("createHostApi", () => {
       { x: 5, y: 6 },
     ],
     ["cursor", (api) => api.window.cursorPosition(), "window.cursor_position", {}],
+    ["polled cursor", (api) => api.window.polledCursorPosition(), "window.cursor_position", {}],
     ["is visible", (api) => api.window.isVisible(), "window.is_visible", {}],
     ["is focused", (api) => api.window.isFocused(), "window.is_focused", {}],
     ["show", (api) => api.window.show(), "window.show", {}],
@@ -189,6 +190,56 @@ describe("queries on their way", () => {
     await Promise.resolve();
     void api.window.cursorPosition();
     expect(sent()).toBe(cursor + 2);
+  });
+
+  it("about the cursor for a poll are read from the host's reports while it sends them", async () => {
+    const { bridge, pending } = heldBridge();
+    let report: (point: { x: number; y: number } | null) => void = () => {};
+    bridge.listen = (event, callback) => {
+      if (event === "cursor") report = callback;
+      return () => {};
+    };
+    let time = 0;
+    const api = createHostApi(bridge, () => time);
+    const asked = () => pending.filter((p) => p.cmd === "window.cursor_position").length;
+
+    const polled = () => api.window.polledCursorPosition();
+
+    // Asked until the host says it reports.
+    const first = polled();
+    pending[0]!.settle({ x: 1, y: 1 }, true);
+    await expect(first).resolves.toEqual({ x: 1, y: 1 });
+    report({ x: 1, y: 1 });
+    await expect(polled()).resolves.toEqual({ x: 1, y: 1 });
+    report({ x: 9, y: 4 });
+    time = STEADY_ANSWER_MS - 1;
+    await expect(polled()).resolves.toEqual({ x: 9, y: 4 });
+    expect(asked()).toBe(1);
+
+    // A second without a report: asked again, and the answer serves the next second.
+    time += STEADY_ANSWER_MS;
+    const stale = polled();
+    expect(asked()).toBe(2);
+    pending[1]!.settle({ x: 9, y: 5 }, true);
+    await stale;
+    await expect(polled()).resolves.toEqual({ x: 9, y: 5 });
+    expect(asked()).toBe(2);
+
+    // A carry asks the host every time, and its answer serves the polls after it.
+    const carried = api.window.cursorPosition();
+    expect(asked()).toBe(3);
+    pending[2]!.settle({ x: 40, y: 30 }, true);
+    await carried;
+    await expect(polled()).resolves.toEqual({ x: 40, y: 30 });
+    expect(asked()).toBe(3);
+
+    // The host stopped reporting (the window was hidden): asked every time until it reports again.
+    report(null);
+    void polled();
+    pending[3]!.settle({ x: 2, y: 2 }, true);
+    await Promise.resolve();
+    void polled();
+    expect(asked()).toBe(5);
   });
 
   it("share a failure and are asked afresh after it", async () => {

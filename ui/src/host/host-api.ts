@@ -26,8 +26,13 @@ export interface HostApi {
     availableMonitors(): Promise<Monitor[]>;
     /** The monitor that holds a screen point in physical pixels, if any. */
     monitorFromPoint(x: number, y: number): Promise<Monitor | null>;
-    /** The pointer's screen position in physical pixels. */
+    /** The pointer's screen position in physical pixels, asked of the host. */
     cursorPosition(): Promise<Point>;
+    /**
+     * The pointer's position for a 50 ms poll: the host's latest report of it while the host
+     * reports its moves (at most about 100 ms old), else asked of the host.
+     */
+    polledCursorPosition(): Promise<Point>;
     isVisible(): Promise<boolean>;
     isFocused(): Promise<boolean>;
     show(): Promise<void>;
@@ -114,6 +119,32 @@ export function createHostApi(
     });
     return answer;
   };
+  // Once asked for the cursor, the host reports each move of it while the window is shown, so
+  // the polls read the last report instead of asking every tick, and nothing crosses the bridge
+  // while the pointer rests. Every answer counts as a report too. A report older than a second
+  // is asked afresh all the same, so that a lost report cannot freeze the pointer; a host that
+  // sends no reports is asked every time.
+  let cursor: { at: number; point: Point } | null = null;
+  let listeningForCursor = false;
+  const askCursor = (): Promise<Point> => {
+    if (!listeningForCursor) {
+      listeningForCursor = true;
+      bridge.listen("cursor", (payload) => {
+        const point = payload as HostEvents["cursor"];
+        cursor = point ? { at: now(), point } : null;
+      });
+    }
+    const answer = query<Point>("window.cursor_position");
+    answer.then(
+      (point) => {
+        if (cursor) cursor = { at: now(), point };
+      },
+      () => undefined,
+    );
+    return answer;
+  };
+  const polledCursor = (): Promise<Point> =>
+    cursor && now() - cursor.at < STEADY_ANSWER_MS ? Promise.resolve(cursor.point) : askCursor();
   const act = (cmd: string, args: Record<string, unknown> = {}) => {
     inFlight.clear();
     remembered.clear();
@@ -131,7 +162,8 @@ export function createHostApi(
       primaryMonitor: () => query("window.primary_monitor"),
       availableMonitors: () => query("window.available_monitors"),
       monitorFromPoint: (x, y) => call("window.monitor_from_point", { x, y }),
-      cursorPosition: () => query("window.cursor_position"),
+      cursorPosition: askCursor,
+      polledCursorPosition: polledCursor,
       isVisible: () => query("window.is_visible"),
       isFocused: () => query("window.is_focused"),
       show: () => act("window.show"),

@@ -47,6 +47,11 @@ export interface HostEvents {
   moved: Point;
   /** True when the window gained the keyboard focus, false when it lost it. */
   focus: boolean;
+  /**
+   * The pointer's screen position in physical pixels, sent as it moves once the page has asked
+   * for it; null when the host stops sending it (the window was hidden).
+   */
+  cursor: Point | null;
 }
 
 export type HostEventName = keyof HostEvents;

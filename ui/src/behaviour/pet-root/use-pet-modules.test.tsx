@@ -20,6 +20,7 @@ function mountPet(runtime: TestRuntime) {
     getForegroundApp: async () => null,
     window: {
       cursorPosition: noAnswer,
+      polledCursorPosition: noAnswer,
       outerPosition: noAnswer,
       scaleFactor: noAnswer,
       currentMonitor: noAnswer,

@@ -1,6 +1,6 @@
 // The pet's behaviour modules, created once and in their fixed order, wired through the root's
 // cells. The root calls this hook before its own mount work, so modules 1 to 10 mount first.
-import { useCallback, useState } from "preact/hooks";
+import { useCallback, useMemo, useState } from "preact/hooks";
 import type { HostApi } from "../../host/host-api";
 import type { Runtime } from "../../host/runtime";
 import type { FigureInputs } from "../../presentation/figure/figure-inputs";
@@ -46,7 +46,7 @@ export interface PetModuleDeps {
     PointerSampleHost &
     DizzinessHost &
     LeanHost &
-    KeeperHost;
+    KeeperHost & { window: Pick<HostApi["window"], "polledCursorPosition"> };
   runtime: Runtime;
   frames: FrameScheduler;
   /** Whether the pet is on screen; the document's own visibility unless given. */
@@ -88,6 +88,15 @@ export function usePetModules({
   const [onScreen] = useState(() => onScreenRuntime(runtime, visibility));
   // The 50 ms polls of modules 5 to 9 tick together, so the host queries they share go once.
   const [pollClock] = useState(() => new PollClock(onScreen, POLL_MS));
+  // The polls read the pointer from the host's reports of its moves; a carry asks the host at
+  // every frame, since the window follows the pointer exactly.
+  const pollHost = useMemo(
+    () => ({
+      ...host,
+      window: { ...host.window, cursorPosition: host.window.polledCursorPosition },
+    }),
+    [host],
+  );
   //  1. touch reactions: the figure's bop, eye and annoyance values. They are created before the
   //     mood engine, so they request poke sleeps through the forwarder cell.
   const requestPokeSleep = useCallback(() => cells.pokeSleepRef.current(), [cells]);
@@ -142,7 +151,7 @@ export function usePetModules({
   const onContextMenu = useContextMenu(host, gestures.carryingRef);
   //  5. gaze tracker: gaze and near; near is copied into nearCursorRef at every draw.
   const { gaze, near } = useGazeTracker(mood.state, {
-    host,
+    host: pollHost,
     physicsActiveRef: gestures.physicsActiveRef,
     runtime,
     pollClock,
@@ -150,7 +159,7 @@ export function usePetModules({
   //  6. dizziness detector: dizzyPhase, mirrored into dizzyPhaseRef; writes busyRef and
   //     flushReleaseRef; calls touch.reset when the pet gets dizzy.
   const dizzyPhase = useDizzinessDetector(mood.state, {
-    host,
+    host: pollHost,
     carryingRef: gestures.carryingRef,
     busyRef: cells.busyRef,
     flushReleaseRef: cells.flushReleaseRef,
@@ -160,7 +169,7 @@ export function usePetModules({
   });
   //  7. lean tracker: lean.
   const lean = useLeanTracker({
-    host,
+    host: pollHost,
     capturingRef: gestures.capturingRef,
     physicsActiveRef: gestures.physicsActiveRef,
     runtime,
@@ -173,7 +182,7 @@ export function usePetModules({
     capturingRef: gestures.capturingRef,
     overPetRef: cells.overPetRef,
     panelOpenRef: cells.panelOpenRef,
-    host,
+    host: pollHost,
     runtime,
     pollClock,
   });
