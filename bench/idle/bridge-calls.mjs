@@ -7,11 +7,7 @@
 // are the host's own work and are not counted.
 // Usage: node bench/idle/bridge-calls.mjs [seconds]   (after `npm run build:demo` in ui/)
 import { setTimeout as sleep } from "node:timers/promises";
-import {
-  launchChromium,
-  openDemo,
-  serveDemo,
-} from "../../ui/tests/browser/support.mjs";
+import { launchChromium, openDemo, serveDemo } from "../../ui/tests/browser/support.mjs";
 
 const seconds = Number(process.argv[2] ?? 20);
 const settle = 5;
@@ -31,8 +27,7 @@ function countBridgeCalls() {
       let watching = false;
       const watchCursor = (first) => {
         let told = JSON.stringify(first);
-        const report = (point) =>
-          cursorListeners.forEach((callback) => callback(point));
+        const report = (point) => cursorListeners.forEach((callback) => callback(point));
         report(first);
         setInterval(async () => {
           const point = await transport.invoke("window.cursor_position", {});
@@ -81,17 +76,13 @@ try {
     .filter(([, rate]) => rate > 0)
     .sort((a, b) => b[1] - a[1]);
   const total = rates.reduce((sum, [, rate]) => sum + rate, 0);
-  console.log(
-    `bridge calls at rest over ${seconds} s, pointer away from the pet:`,
-  );
+  console.log(`bridge calls at rest over ${seconds} s, pointer away from the pet:`);
   for (const [cmd, rate] of rates)
     console.log(`  ${cmd.padEnd(32)} ${rate.toFixed(1).padStart(6)} /s`);
   // Floor: the pointer rests, so the polls ask for it once a second, as they do for the window's
   // position, its scale factor and its monitor while the window stays put; the foreground
   // application is asked every 700 ms and the on-screen keeper asks twice every 5 s.
-  console.log(
-    `  ${"total".padEnd(32)} ${total.toFixed(1).padStart(6)} /s   (floor 5.8 /s)`,
-  );
+  console.log(`  ${"total".padEnd(32)} ${total.toFixed(1).padStart(6)} /s   (floor 5.8 /s)`);
 } finally {
   await browser.close();
   await server.close();
