@@ -457,7 +457,7 @@ void Win32ShellBackend::run_timer(UINT_PTR id)
         return;
     if (!it->second()) {
         KillTimer(m_dispatcher, id);
-        m_timers.erase(id);
+        m_timers.erase(it);
     }
 }
 

@@ -159,7 +159,7 @@ export function usePetModules({
   //  6. dizziness detector: dizzyPhase, mirrored into dizzyPhaseRef; writes busyRef and
   //     flushReleaseRef; calls touch.reset when the pet gets dizzy.
   const dizzyPhase = useDizzinessDetector(mood.state, {
-    host: pollHost,
+    host,
     carryingRef: gestures.carryingRef,
     busyRef: cells.busyRef,
     flushReleaseRef: cells.flushReleaseRef,
