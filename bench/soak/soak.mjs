@@ -12,7 +12,15 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
-import { geometry, openNormalWindow, program, until, windowOf, x } from "../../tests/app/x11.mjs";
+import {
+  dataDirsWithoutApplications,
+  geometry,
+  openNormalWindow,
+  program,
+  until,
+  windowOf,
+  x,
+} from "../../tests/app/x11.mjs";
 import { tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 
@@ -232,14 +240,16 @@ function gestures(pet, bus, service) {
   };
 }
 
-// Starts the pet with a data folder of its own, so it never reads or writes the user's settings.
-// A loaded machine may take long to show the first window, so the wait is generous.
+// Starts the pet with a data folder of its own, so it never reads or writes the user's settings,
+// and without the system's applications, so its first start opens no browser beside it. A loaded
+// machine may take long to show the first window, so the wait is generous.
 async function startPet(busAddress) {
   const child = spawn(program, [], {
     stdio: ["ignore", "ignore", "pipe"],
     env: {
       ...process.env,
       DBUS_SESSION_BUS_ADDRESS: busAddress,
+      XDG_DATA_DIRS: dataDirsWithoutApplications(),
       XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-soak-")),
     },
   });

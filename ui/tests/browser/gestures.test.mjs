@@ -207,3 +207,37 @@ test("the body keeps the pointer captured when it leaves the body during a carry
   assert.deepEqual(await windowAt(page), landed);
   await page.close();
 });
+
+// WebKit keeps memory from every list of animations asked for while transitions are cancelled
+// one after another, as they are at every frame of a carry: the figure asks once the stream ends.
+test("a carry does not ask for the figure's animations at every frame, and the loops are stepped again after it", async () => {
+  const { page, frame } = await openPlacedPet();
+  const figureLoop = () =>
+    document
+      .querySelector(".pet__figure")
+      .getAnimations()
+      .find((animation) => animation.effect.getComputedTiming().iterations === Infinity);
+  await frame.waitForFunction(figureLoop, undefined, { polling: 50 });
+  await frame.waitForFunction(`(${figureLoop})().playState === "paused"`);
+  await frame.evaluate(() => {
+    window.animationLists = 0;
+    const ask = Element.prototype.getAnimations;
+    Element.prototype.getAnimations = function (...args) {
+      window.animationLists++;
+      return ask.apply(this, args);
+    };
+  });
+  const centre = await hoverBody(page, frame);
+  await page.mouse.down();
+  // A wobbling carry: the tilt changes at every frame, which restarts the tip's transition.
+  for (let step = 1; step <= 60; step++) {
+    await page.mouse.move(centre.x - 4 * step, centre.y + 12 * Math.sin(step / 2));
+    await nextFrame(page);
+  }
+  const during = await frame.evaluate(() => window.animationLists);
+  assert.ok(during <= 5, `the animations were asked for ${during} times during the carry`);
+  await page.mouse.up();
+  await untilAtRest(page, frame);
+  await frame.waitForFunction(`(${figureLoop})().playState === "paused"`);
+  await page.close();
+});

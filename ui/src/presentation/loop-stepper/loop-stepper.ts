@@ -28,7 +28,7 @@ const MAX_SAMPLE_COUNT = 400;
  * WebKitGTK without a GPU, a change costs about as much as three compositor frames.
  */
 export const STEPPED_CHANGE_LIMIT = 16;
-/** A change of the figure's shape that comes in a stream (a carry) is waited out this long. */
+/** Changes that come in a stream (a carry's style, transitions ending) are waited out this long. */
 const SETTLE_MS = 300;
 
 export type StepperClock = Pick<Runtime, "now" | "setTimeout" | "clearTimeout">;
@@ -126,7 +126,13 @@ export class LoopStepper {
     this.release();
   }
 
-  private readonly onEventEnd = () => this.guard(() => this.refresh());
+  /**
+   * Looks again once the ends stop coming. While the pet is carried, its transitions restart at
+   * every frame, each cancelling the last, and asking the engine for the animations each time
+   * costs a restyle; WebKit also keeps memory from every such list asked for while transitions
+   * are cancelled, about a megabyte a carry.
+   */
+  private readonly onEventEnd = () => this.guard(() => this.settleThenRefresh());
 
   private readonly onVisibility = () =>
     this.guard(() => {
@@ -136,17 +142,25 @@ export class LoopStepper {
 
   private onMutations(records: MutationRecord[]): void {
     this.guard(() => {
-      // A new class may start, end or reshape loops, or start transitions: look again at once.
+      // A new class may start, end or reshape loops, or start transitions. Stepped loops must be
+      // handed back at once; loops that already run smoothly follow the style sheet by
+      // themselves, so a carried pet, whose classes change as it swings, is looked at once the
+      // changes stop.
       if (records.some((record) => record.attributeName === "class")) {
-        this.refresh();
+        if (this.groups.length > 0) this.refresh();
+        else this.settleThenRefresh();
         return;
       }
       // Most style changes (the eyes following the pointer) leave the loops as planned. One that
       // moves them comes in a stream, as while the pet is carried: run smoothly until it ends.
       if (this.groups.length > 0 && this.drawsAsPlanned()) return;
       this.release();
-      this.settle.start(SETTLE_MS, () => this.guard(() => this.refresh()));
+      this.settleThenRefresh();
     });
+  }
+
+  private settleThenRefresh(): void {
+    this.settle.start(SETTLE_MS, () => this.guard(() => this.refresh()));
   }
 
   /** Nothing the stepper does may throw into the page's event handlers. */
