@@ -33,7 +33,8 @@ const FIXED_COLOURS = {
   ".pet__eye": { "background-color": "#1a2a36" },
   ".pet__pupil": { "background-color": "#fff" },
   ".pet__blush": { "background-color": "#ff6c7680" },
-  ".pet__shadow": { "background-color": "#0f283c2e", filter: "blur(2px)" },
+  // The shadow's blurred ellipse is drawn by its pseudo-element, inside the breathing layer.
+  ".pet__shadow::before": { "background-color": "#0f283c2e", filter: "blur(2px)" },
 };
 
 /** The figure's transform at a stop of its loop: offset, then rock. */
