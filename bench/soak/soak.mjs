@@ -105,14 +105,17 @@ function sample(root) {
   const pids = tree(root);
   let pss = 0;
   let webPrivate = 0;
+  let webAnonymous = 0;
   let threads = 0;
   let fds = 0;
   let ticks = 0;
   for (const pid of pids) {
     const rollup = read(`/proc/${pid}/smaps_rollup`);
     pss += field(rollup, "Pss");
-    if (read(`/proc/${pid}/comm`).startsWith("WebKitWebProces"))
+    if (read(`/proc/${pid}/comm`).startsWith("WebKitWebProces")) {
       webPrivate += field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
+      webAnonymous += field(rollup, "Anonymous");
+    }
     threads += field(read(`/proc/${pid}/status`), "Threads");
     fds += descriptors(pid);
     ticks += cpuTicks(pid);
@@ -121,6 +124,7 @@ function sample(root) {
     at: Date.now(),
     pss: pss / 1024,
     webPrivate: webPrivate / 1024,
+    webAnonymous: webAnonymous / 1024,
     threads,
     fds,
     ticks,
@@ -307,7 +311,7 @@ console.log(
   `soak over ${minutes} min: the pet ${alone ? "left alone" : "under a scripted user"}, its whole process tree each minute`,
 );
 console.log(
-  "  min   PSS MB   web private MB   CPU %   threads   fds   X resources   X pixmap KB   gestures",
+  "  min   PSS MB   web private MB   web anon MB   CPU %   threads   fds   X resources   X pixmap KB   gestures",
 );
 const rows = [];
 let previous = sample(pet.child.pid);
@@ -334,7 +338,7 @@ while (Date.now() < end) {
     rows.push(now);
     const count = Object.values(done).reduce((a, b) => a + b, 0);
     console.log(
-      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
+      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${now.webAnonymous.toFixed(1).padStart(11)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
     );
     previous = now;
   }
@@ -374,7 +378,8 @@ for (const [label, key] of [
 }
 console.log(
   `after minute ${WARM_MINUTES}: PSS ${pssGrowth >= 0 ? "+" : ""}${(pssGrowth * 100).toFixed(1)} % ` +
-    `(limit ${PSS_SLACK * 100} %), web private ${first[0].webPrivate.toFixed(1)} -> ${last.at(-1).webPrivate.toFixed(1)} MB`,
+    `(limit ${PSS_SLACK * 100} %), web private ${first[0].webPrivate.toFixed(1)} -> ${last.at(-1).webPrivate.toFixed(1)} MB, ` +
+    `web anonymous ${first[0].webAnonymous.toFixed(1)} -> ${last.at(-1).webAnonymous.toFixed(1)} MB`,
 );
 if (faults.length > 0) {
   console.log(`FAULT: ${faults.join("; ")}`);
