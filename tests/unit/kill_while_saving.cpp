@@ -1,5 +1,6 @@
 #include "kill_while_saving.hpp"
 
+#include "core/json.hpp"
 #include "store/settings_store.hpp"
 
 #include <signal.h>
@@ -12,9 +13,11 @@
 
 namespace mipo {
 
-Json numbered_document(int n) { return { { "x", n }, { "pad", std::string(static_cast<size_t>(n % 6000), 'p') } }; }
-
 namespace {
+
+// Document n pads itself to a length of its own, so a file that mixed two saves, or was cut
+// short, does not read as any of them.
+Json numbered_document(int n) { return { { "x", n }, { "pad", std::string(static_cast<size_t>(n % 6000), 'p') } }; }
 
 [[noreturn]] void save_forever(std::filesystem::path const& file, int first)
 {

@@ -3,18 +3,12 @@
 // long as it is asked to.
 #pragma once
 
-#include "core/json.hpp"
-
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace mipo {
-
-// Document n pads itself to a length of its own, so a file that mixed two saves, or was cut
-// short, does not read as any of them.
-Json numbered_document(int n);
 
 struct KilledSave {
     // The number of the whole document the file holds; nothing when there is no file yet.
