@@ -10,6 +10,7 @@ import { readSettings, settingsFile, startPet } from "../../tests/app/x11.mjs";
 import {
   LOCAL_SERVICE_PORT,
   linkedDataHome,
+  saveLoadout,
   startSite,
   waitForFreePort,
 } from "./local-service.mjs";
@@ -24,19 +25,6 @@ const CHANGE_TIME_LIMIT_MS = 15_000;
 const FIRST_HUE = 10;
 // Every change a hue the file has not held before, so none can pass for the one before it.
 const hueOf = (change) => FIRST_HUE + 1 + 3 * (change % 110);
-
-async function saveLoadout(port, hue) {
-  const response = await fetch(`http://127.0.0.1:${port}/api/device/${deviceId}/loadout`, {
-    method: "PUT",
-    headers: {
-      Authorization: `Bearer ${deviceKey}`,
-      "Content-Type": "application/json",
-    },
-    body: JSON.stringify({ hue, size: 1, form: "blob" }),
-  });
-  if (!response.ok) throw new Error(`saving the loadout answered ${response.status}`);
-  await response.arrayBuffer();
-}
 
 /**
  * Resolves with the time the settings file first holds `hue`, or null after the time limit. The
@@ -68,7 +56,7 @@ await waitForFreePort(LOCAL_SERVICE_PORT);
 const site = await startSite({ port: LOCAL_SERVICE_PORT });
 const dataHome = linkedDataHome("mipo-apply-data-", deviceId, deviceKey);
 // Linked before the pet starts, so its first answer already carries a loadout.
-await saveLoadout(site.port, FIRST_HUE);
+await saveLoadout(site.port, deviceId, deviceKey, FIRST_HUE);
 const pet = await startPet({ XDG_DATA_HOME: dataHome });
 const times = [];
 try {
@@ -79,7 +67,7 @@ try {
     const hue = hueOf(change);
     const saved = whenSaved(dataHome, hue);
     const sent = performance.now();
-    await saveLoadout(site.port, hue);
+    await saveLoadout(site.port, deviceId, deviceKey, hue);
     const shown = await saved;
     if (shown !== null) times.push(shown - sent);
   }

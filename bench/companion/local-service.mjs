@@ -57,6 +57,20 @@ export function linkedDataHome(prefix, deviceId, deviceKey) {
   return dataHome;
 }
 
+/** Saves a loadout of the given hue for the device, as the companion page does. */
+export async function saveLoadout(port, deviceId, deviceKey, hue) {
+  const response = await fetch(`http://127.0.0.1:${port}/api/device/${deviceId}/loadout`, {
+    method: "PUT",
+    headers: {
+      Authorization: `Bearer ${deviceKey}`,
+      "Content-Type": "application/json",
+    },
+    body: JSON.stringify({ hue, size: 1, form: "blob" }),
+  });
+  if (!response.ok) throw new Error(`saving the loadout answered ${response.status}`);
+  await response.arrayBuffer();
+}
+
 export async function waitForFreePort(port, seconds = 120) {
   for (let waited = 0; waited < seconds; waited++) {
     if ((await canListen(port, "127.0.0.1")) && (await canListen(port, "::1"))) return;
@@ -81,6 +95,7 @@ export async function startSite({ port = 0, options = [] } = {}) {
   ]);
   if (started instanceof Error) throw started;
   return {
+    child: site,
     pid: site.pid,
     port: Number(/:(\d+)$/.exec(started[0])[1]),
     async stop() {

@@ -1,15 +1,13 @@
 // The real pet left running for a long while under a scripted user, with its resources printed
-// each minute: memory (PSS of the whole process tree and the private memory of its web process),
-// CPU, threads, open file descriptors and the X resources its clients hold. After the first five
-// minutes a lasting rise in threads, descriptors or X resources, or more than 3 % in PSS, is a
-// fault, and the run ends with status 1.
+// each minute: memory (PSS of the whole process tree, and the private and anonymous memory of its
+// web process), CPU, threads, open file descriptors and the X resources its clients hold. After the
+// first five minutes a lasting rise in threads, descriptors or X resources, or more than 3 % in PSS
+// or the anonymous memory, is a fault, and the run ends with status 1.
 // Usage: node bench/soak/soak.mjs [minutes] [alone]   (bench/soak/run provides the display and
 // the bus). With "alone" nobody touches the pet, which tells what it leaves behind by itself
 // from what the user's gestures leave.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
+import { readFileSync, readdirSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
 import {
@@ -17,10 +15,19 @@ import {
   geometry,
   openNormalWindow,
   program,
+  readSettings,
   until,
   windowOf,
   x,
 } from "../../tests/app/x11.mjs";
+import {
+  LOCAL_SERVICE_PORT,
+  linkedDataHome,
+  saveLoadout,
+  startSite,
+  tempFolder,
+  waitForFreePort,
+} from "../companion/local-service.mjs";
 import { tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 
@@ -40,6 +47,10 @@ const PSS_SLACK = 0.03;
 const FACE = { x: 8 + 59 * 1.05, y: 8 + 78 * 1.05 };
 // The click-through polls the pointer every 50 ms; a pointer that rests this long has been seen.
 const SETTLE_MS = 400;
+// The device the pet is linked as, when the local service changes its loadout.
+const DEVICE_ID = "mipo_" + "5a".repeat(16);
+const DEVICE_KEY = "c3".repeat(32);
+const FIRST_HUE = 200;
 
 const running = [];
 const stopAll = () => running.forEach((child) => child.kill());
@@ -181,8 +192,9 @@ function towardsRoom(id, length) {
   return { x: sx * length, y: sy * Math.round(length / 2) };
 }
 
-function gestures(pet, bus, service) {
+function gestures(pet, bus, service, site) {
   const { id } = pet;
+  let hue = FIRST_HUE;
   return {
     async tap() {
       await pointAtFace(id);
@@ -234,6 +246,12 @@ function gestures(pet, bus, service) {
       await sleep(2500);
       other.child.kill();
     },
+    async "a new loadout from the service"() {
+      // Each change a hue the file has not held just before, so the old one cannot pass for it.
+      hue = (hue + 37) % 360;
+      await saveLoadout(site.port, DEVICE_ID, DEVICE_KEY, hue);
+      await until(() => readSettings(pet.dataHome)?.petHue === hue, "the pet to take the loadout");
+    },
     async "hide and show from the tray"() {
       trayClick(bus, service, "Hide");
       await until(() => windowOf(pet.child.pid) === undefined, "the pet to hide");
@@ -247,14 +265,14 @@ function gestures(pet, bus, service) {
 // Starts the pet with a data folder of its own, so it never reads or writes the user's settings,
 // and without the system's applications, so its first start opens no browser beside it. A loaded
 // machine may take long to show the first window, so the wait is generous.
-async function startPet(busAddress) {
+async function startPet(busAddress, dataHome) {
   const child = spawn(program, [], {
     stdio: ["ignore", "ignore", "pipe"],
     env: {
       ...process.env,
       DBUS_SESSION_BUS_ADDRESS: busAddress,
       XDG_DATA_DIRS: dataDirsWithoutApplications(),
-      XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-soak-")),
+      XDG_DATA_HOME: dataHome,
     },
   });
   running.push(child);
@@ -264,24 +282,11 @@ async function startPet(busAddress) {
     child.on("exit", (code, signal) => resolve({ code, signal, stderr })),
   );
   const id = await until(() => windowOf(child.pid), "the pet window", 600);
-  return { child, exited, id };
+  return { child, exited, id, dataHome };
 }
 
 // --- the run ---------------------------------------------------------------------------------
 
-const bus = await startBus();
-running.push(bus.child);
-const host = startTrayHost(bus.address);
-running.push(host.child);
-await host.next("ready");
-const pet = await startPet(bus.address);
-const { service } = await host.next("registered");
-pet.exited.then(({ code, signal, stderr }) => {
-  console.error(`the pet ended during the run (status ${code}, signal ${signal})\n${stderr}`);
-  process.exit(1);
-});
-
-const user = gestures(pet, bus.address, service);
 const order = alone
   ? []
   : [
@@ -289,6 +294,7 @@ const order = alone
       "another window in front",
       "carry",
       "right click",
+      "a new loadout from the service",
       "tap",
       "long pet",
       "another window in front",
@@ -304,6 +310,31 @@ if (chosen?.some((name) => !order.includes(name))) {
   process.exit(2);
 }
 if (chosen) order.splice(0, order.length, ...order.filter((name) => chosen.includes(name)));
+
+// The pet is linked to the local companion service only when the service changes its loadout:
+// the service listens on the one address the program's build names, which a run beside this one
+// may be using.
+const linked = order.includes("a new loadout from the service");
+if (linked) await waitForFreePort(LOCAL_SERVICE_PORT);
+const site = linked ? await startSite({ port: LOCAL_SERVICE_PORT }) : undefined;
+if (site) running.push(site.child);
+const dataHome = linked
+  ? linkedDataHome("mipo-soak-", DEVICE_ID, DEVICE_KEY)
+  : tempFolder("mipo-soak-");
+// Saved before the pet starts, so its first answer already carries a loadout.
+if (site) await saveLoadout(site.port, DEVICE_ID, DEVICE_KEY, FIRST_HUE);
+const bus = await startBus();
+running.push(bus.child);
+const host = startTrayHost(bus.address);
+running.push(host.child);
+await host.next("ready");
+const pet = await startPet(bus.address, dataHome);
+const { service } = await host.next("registered");
+pet.exited.then(({ code, signal, stderr }) => {
+  console.error(`the pet ended during the run (status ${code}, signal ${signal})\n${stderr}`);
+  process.exit(1);
+});
+const user = gestures(pet, bus.address, service, site);
 const done = Object.fromEntries(order.map((name) => [name, 0]));
 const failed = Object.fromEntries(order.map((name) => [name, 0]));
 
@@ -363,8 +394,15 @@ const mean = (list, key) => list.reduce((sum, row) => sum + key(row), 0) / list.
 const first = judged.slice(0, 3);
 const last = judged.slice(-3);
 const faults = [];
-const pssGrowth = mean(last, (r) => r.pss) / mean(first, (r) => r.pss) - 1;
-if (pssGrowth > PSS_SLACK) faults.push(`PSS grew by ${(pssGrowth * 100).toFixed(1)} %`);
+const growth = (key) => mean(last, key) / mean(first, key) - 1;
+const percent = (value) => `${value >= 0 ? "+" : ""}${(value * 100).toFixed(1)} %`;
+// PSS is the whole tree's, but another WebKit program starting or ending beside the pet moves it
+// through the library pages they share; the web process's anonymous memory is its own either way.
+const pssGrowth = growth((r) => r.pss);
+const anonymousGrowth = growth((r) => r.webAnonymous);
+if (pssGrowth > PSS_SLACK) faults.push(`PSS grew by ${percent(pssGrowth)}`);
+if (anonymousGrowth > PSS_SLACK)
+  faults.push(`the web process's anonymous memory grew by ${percent(anonymousGrowth)}`);
 // Counts grow when the last three rows all lie above every one of the first three: a worker
 // thread that comes and goes, or a descriptor open for a moment, is no growth.
 for (const [label, key] of [
@@ -377,8 +415,8 @@ for (const [label, key] of [
   if (to > from) faults.push(`${label} grew from at most ${from} to at least ${to}`);
 }
 console.log(
-  `after minute ${WARM_MINUTES}: PSS ${pssGrowth >= 0 ? "+" : ""}${(pssGrowth * 100).toFixed(1)} % ` +
-    `(limit ${PSS_SLACK * 100} %), web private ${first[0].webPrivate.toFixed(1)} -> ${last.at(-1).webPrivate.toFixed(1)} MB, ` +
+  `after minute ${WARM_MINUTES}: PSS ${percent(pssGrowth)}, web anonymous ${percent(anonymousGrowth)} ` +
+    `(limit ${PSS_SLACK * 100} % each), web private ${first[0].webPrivate.toFixed(1)} -> ${last.at(-1).webPrivate.toFixed(1)} MB, ` +
     `web anonymous ${first[0].webAnonymous.toFixed(1)} -> ${last.at(-1).webAnonymous.toFixed(1)} MB`,
 );
 if (faults.length > 0) {
