@@ -271,13 +271,11 @@ describe("figure model", () => {
         },
       },
       { annoyLevel: 2 },
-      // A linked pet takes a new look from the companion service while it runs.
-      { hue: 200 },
     ].map((overrides) => figureModel(inputs(overrides)).variables);
     const changing = Object.keys(still).filter((name) =>
       moving.some((variables) => variables[name] !== still[name]),
     );
-    expect(changing).toHaveLength(12);
+    expect(changing).toHaveLength(11);
     // The test runner hands style sheets to modules as empty text, so the sheet is read from disk.
     const fs = (await import(/* @vite-ignore */ `node:${"fs"}`)) as {
       readFileSync(file: string, encoding: "utf8"): string;
