@@ -9,7 +9,7 @@ import { symlinkSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { geometry, readSettings, settingsFile, startPet, until } from "./x11.mjs";
+import { geometry, pixel, readSettings, settingsFile, startPet, until } from "./x11.mjs";
 
 const PORT = 3004;
 const PET_ORIGIN = "mipo://localhost";
@@ -196,6 +196,12 @@ test("a first run opens the customize page, and a loadout shows at once and is s
   const [faceBefore, faceAfter] = [faceOf(before, 1.05), faceOf(grown, 1.35)];
   assert.ok(Math.abs(faceAfter.x - faceBefore.x) <= 1, `face x ${faceBefore.x} → ${faceAfter.x}`);
   assert.ok(Math.abs(faceAfter.y - faceBefore.y) <= 1, `face y ${faceBefore.y} → ${faceAfter.y}`);
+  // The pet drawn pink at the start takes the loadout's hue on its body.
+  const blue = await until(() => {
+    const [r, g, b] = pixel(grown.x + 8 + 62 * 1.35, grown.y + 8 + 82 * 1.35);
+    return b > r + 40 && b > 150 && [r, g, b];
+  }, "a blue pet");
+  assert.ok(blue);
 
   // From then on the pet waits for a newer loadout, and opens no page by itself again.
   await until(

@@ -72,12 +72,13 @@ test("the customize page previews the pet with its own figure and saves the load
   // The preview follows the controls before anything is saved.
   const preview = page.locator(".site-preview .pet");
   assert.match(await preview.getAttribute("class"), /pet--form-legs/);
-  assert.equal(await preview.evaluate((e) => e.style.getPropertyValue("--pet-hue")), "200");
+  const body = page.locator(".site-preview .pet__body");
+  assert.equal(await body.evaluate((e) => e.style.getPropertyValue("--pet-hue")), "200");
   const box = await page.locator(".site-preview").boundingBox();
   assert.equal(Math.round(box.width), Math.round(136 * 1.2));
   // The figure is painted: the body has a size and a background of the chosen hue.
-  const body = await page.locator(".site-preview .pet__body").boundingBox();
-  assert.ok(body.width > 50 && body.height > 50);
+  const bodyBox = await body.boundingBox();
+  assert.ok(bodyBox.width > 50 && bodyBox.height > 50);
 
   await page.click("button[type=submit]");
   await page.waitForSelector(".site-status:has-text('Saved')");

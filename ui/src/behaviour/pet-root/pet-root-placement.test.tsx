@@ -83,7 +83,8 @@ function windowAt(sim: SimulatedHost): Point {
 
 function drawnPet() {
   const pet = container.querySelector<HTMLElement>(".pet")!;
-  return { hue: pet.style.getPropertyValue("--pet-hue"), className: pet.className };
+  const body = pet.querySelector<HTMLElement>(".pet__body")!;
+  return { hue: body.style.getPropertyValue("--pet-hue"), className: pet.className };
 }
 
 const SAVED_LOOK = { petHue: 200, petForm: "legs" };

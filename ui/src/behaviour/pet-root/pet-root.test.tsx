@@ -36,7 +36,9 @@ describe("PetRoot", () => {
     expect(petContainer().style.transform).toBe("scale(1.05)");
     const pet = container.querySelector<HTMLElement>(".pet")!;
     expect(pet.className).toBe("pet pet--idle pet--form-blob");
-    expect(pet.style.getPropertyValue("--pet-hue")).toBe("330");
+    expect(pet.querySelector<HTMLElement>(".pet__body")!.style.getPropertyValue("--pet-hue")).toBe(
+      "330",
+    );
     expect(container.querySelector(".mipo__dismiss")).toBeNull();
   });
 

@@ -92,7 +92,8 @@ function windowAt(sim: SimulatedHost): Point {
 function drawnPet() {
   const pet = container.querySelector<HTMLElement>(".pet")!;
   const form = /(?:^| )pet--form-(\w+)/.exec(pet.className)?.[1];
-  return { hue: pet.style.getPropertyValue("--pet-hue"), form };
+  const body = pet.querySelector<HTMLElement>(".pet__body")!;
+  return { hue: body.style.getPropertyValue("--pet-hue"), form };
 }
 
 const LINKED = {

@@ -33,8 +33,8 @@ describe("figure model", () => {
     const model = figureModel(NEUTRAL_FIGURE_INPUTS);
     expect(model.className).toBe("pet pet--idle pet--form-blob");
     expect(model.label).toBe("Zindra Mipo companion \u2014 IDLE");
+    expect(model.paint).toEqual({ "--pet-hue": "330" });
     expect(model.variables).toEqual({
-      "--pet-hue": "330",
       "--gaze-x": "0px",
       "--gaze-y": "0px",
       "--eye-twist": "0",
@@ -203,8 +203,8 @@ describe("figure model", () => {
         },
       }),
     );
+    expect(model.paint).toEqual({ "--pet-hue": "120.5" });
     expect(model.variables).toMatchObject({
-      "--pet-hue": "120.5",
       "--gaze-x": "-4px",
       "--gaze-y": "8px",
       "--eye-twist": "-2.7",

@@ -1,5 +1,6 @@
-// What the figure derives from its inputs: the root's class list, its fifteen view variables, its
-// accessible label and the inline geometry of the inner layers. How each of these looks is the
+// What the figure derives from its inputs: the root's class list, its fourteen view variables, its
+// accessible label, the hue of the layers that paint with it and the inline geometry of the inner
+// layers. How each of these looks is the
 // style sheet's business; this module only decides which are present and their values.
 import type { FigureInputs } from "./figure-inputs";
 
@@ -24,6 +25,8 @@ export interface FigureModel {
   label: string;
   /** The view variables of the root layer. */
   variables: StyleValues;
+  /** The hue, set on each layer that paints with it rather than handed down from the root. */
+  paint: StyleValues;
   tip: StyleValues;
   eyes: StyleValues;
   blushes: StyleValues;
@@ -103,7 +106,6 @@ function viewVariables(inputs: FigureInputs): StyleValues {
   // A cross face draws its eyes together, whatever the carry does to them.
   const gazeApart = hasAnnoyedLook(inputs) || hasAngryLook(inputs) ? 0 : motion.gazeApartPx;
   return {
-    "--pet-hue": `${inputs.hue}`,
     "--gaze-x": `${gaze.x}px`,
     "--gaze-y": `${gaze.y}px`,
     "--eye-twist": `${twist}`,
@@ -136,6 +138,7 @@ export function figureModel(inputs: FigureInputs): FigureModel {
     className: rootClasses(inputs).join(" "),
     label: `Zindra Mipo companion \u2014 ${state}`,
     variables: viewVariables(inputs),
+    paint: { "--pet-hue": `${inputs.hue}` },
     tip: {
       transform: `rotate(${totalTilt(inputs)}deg)`,
       transformOrigin: "50% 55%",

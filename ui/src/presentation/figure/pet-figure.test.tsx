@@ -74,7 +74,14 @@ describe("PetFigure", () => {
   it("sets the view variables and the inline geometry on their layers", () => {
     const root = draw({ hue: 200, lean: { ...NEUTRAL_FIGURE_INPUTS.lean, shiftX: 4, roll: 1 } });
     expect(root.className).toBe("pet pet--idle pet--form-blob");
-    expect(root.style.getPropertyValue("--pet-hue")).toBe("200");
+    // The hue goes to each layer that paints with it, and the root hands none down.
+    const painting = root.querySelectorAll<HTMLElement>(
+      ".pet__glow, .pet__leg, .pet__arm, .pet__body",
+    );
+    expect([...painting].map((layer) => layer.style.getPropertyValue("--pet-hue"))).toEqual(
+      Array<string>(8).fill("200"),
+    );
+    expect(root.style.getPropertyValue("--pet-hue")).toBe("");
     expect(root.style.getPropertyValue("--annoy-t")).toBe("0");
     const eyes = root.querySelector<HTMLElement>(".pet__eyes")!;
     expect(eyes.style.transform).toBe("translate(4px, 0px)");

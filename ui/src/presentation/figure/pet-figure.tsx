@@ -24,16 +24,17 @@ export function PetFigure(props: PetFigureProps) {
   const { foregroundApp } = props;
   return (
     <div class={model.className} role="img" aria-label={model.label} style={model.variables}>
-      <div class="pet__glow" {...decorative} />
+      <div class="pet__glow" style={model.paint} {...decorative} />
       <div class="pet__figure">
         <div class="pet__legs" {...decorative}>
-          <div class="pet__leg pet__leg--left" />
-          <div class="pet__leg pet__leg--right" />
+          <div class="pet__leg pet__leg--left" style={model.paint} />
+          <div class="pet__leg pet__leg--right" style={model.paint} />
         </div>
-        <div class="pet__arm pet__arm--back pet__arm--left" {...decorative} />
-        <div class="pet__arm pet__arm--back pet__arm--right" {...decorative} />
+        <div class="pet__arm pet__arm--back pet__arm--left" style={model.paint} {...decorative} />
+        <div class="pet__arm pet__arm--back pet__arm--right" style={model.paint} {...decorative} />
         <div
           class="pet__body"
+          style={model.paint}
           data-pet-hit=""
           onPointerDown={props.onPointerDown}
           onPointerMove={props.onPointerMove}
@@ -90,8 +91,8 @@ export function PetFigure(props: PetFigureProps) {
             <div class="pet__blush pet__blush--right" {...decorative} />
           </div>
         </div>
-        <div class="pet__arm pet__arm--front pet__arm--left" {...decorative} />
-        <div class="pet__arm pet__arm--front pet__arm--right" {...decorative} />
+        <div class="pet__arm pet__arm--front pet__arm--left" style={model.paint} {...decorative} />
+        <div class="pet__arm pet__arm--front pet__arm--right" style={model.paint} {...decorative} />
       </div>
       <div class="pet__shadow" {...pass} {...decorative} />
     </div>
