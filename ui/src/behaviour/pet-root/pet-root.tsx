@@ -20,7 +20,7 @@ import {
   type ScaleMetrics,
   type WindowLayout,
 } from "../layout/layout";
-import { browserFrames } from "../touch/touch-reactions";
+import { browserFrames, timedFrames } from "../touch/touch-reactions";
 import { createPetCells } from "./pet-cells";
 import { usePetModules } from "./use-pet-modules";
 import { applyLoadout } from "../../companion/loadout-sync/apply-loadout";
@@ -49,6 +49,7 @@ export function PetRoot() {
     host,
     runtime: browserRuntime,
     frames: browserFrames,
+    motionFrames: timedFrames,
     placement,
   });
 

@@ -44,7 +44,14 @@ function mountPet(runtime: TestRuntime) {
     movePetTo: async (origin: { x: number; y: number }) => origin,
   };
   function Pet() {
-    const modules = usePetModules({ cells, host, runtime, frames: runtime, placement });
+    const modules = usePetModules({
+      cells,
+      host,
+      runtime,
+      frames: runtime,
+      motionFrames: runtime,
+      placement,
+    });
     handle.modules = modules;
     return <PetFigure {...NEUTRAL_FIGURE_INPUTS} {...modules.inputs} />;
   }

@@ -48,7 +48,10 @@ export interface PetModuleDeps {
     LeanHost &
     KeeperHost & { window: Pick<HostApi["window"], "polledCursorPosition"> };
   runtime: Runtime;
+  /** Frames for the one-off class changes of the reactions. */
   frames: FrameScheduler;
+  /** Frames for the steps of carries and flights. */
+  motionFrames: FrameScheduler;
   /** Whether the pet is on screen; the document's own visibility unless given. */
   visibility?: PageVisibility;
   /** The page's one placement; carries and flights move the window through it. */
@@ -81,6 +84,7 @@ export function usePetModules({
   host,
   runtime,
   frames,
+  motionFrames,
   visibility = documentVisibility,
   placement,
 }: PetModuleDeps): PetModules {
@@ -132,7 +136,7 @@ export function usePetModules({
     host,
     placement,
     runtime,
-    frames,
+    frames: motionFrames,
     onTap: () => {
       // The panel toggle runs first, before the mood engine hears of the tap.
       panel.tap();

@@ -1,6 +1,6 @@
 import { useRef } from "preact/hooks";
 import { browserRuntime, type Runtime } from "../../host/runtime";
-import { browserFrames, type FrameScheduler } from "../../behaviour/touch/touch-reactions";
+import { timedFrames, type FrameScheduler } from "../../behaviour/touch/touch-reactions";
 import type { Motion } from "../../presentation/figure/figure-inputs";
 import { useModuleView } from "../../shared/use-module-view";
 import {
@@ -40,7 +40,7 @@ export function useGestures(options: UseGesturesOptions): GesturesHandle {
     () =>
       new GestureController({
         runtime: options.runtime ?? browserRuntime,
-        frames: options.frames ?? browserFrames,
+        frames: options.frames ?? timedFrames,
         host: options.host,
         placement: options.placement,
         scale: options.scale,
