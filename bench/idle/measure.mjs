@@ -12,7 +12,14 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
-import { dataDirsWithoutApplications, geometry, until, windowOf, x } from "../../tests/app/x11.mjs";
+import {
+  dataDirsWithoutApplications,
+  geometry,
+  isShown,
+  until,
+  windowOf,
+  x,
+} from "../../tests/app/x11.mjs";
 import { displayServers, measure, tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 
@@ -135,7 +142,7 @@ async function petRow(label, env) {
 async function hiddenPetRow(label) {
   const pet = await startPet({});
   trayClick(bus.address, pet.service, "Hide");
-  await until(() => windowOf(pet.child.pid) === undefined, "the pet to hide", 600);
+  await until(() => !isShown(pet.id), "the pet to hide", 600);
   await sleep(settle * 1000);
   const row = await measured(label, pet);
   await stop(pet);

@@ -16,6 +16,7 @@ import {
   openNormalWindow,
   program,
   readSettings,
+  isShown,
   until,
   windowOf,
   x,
@@ -254,10 +255,10 @@ function gestures(pet, bus, service, site) {
     },
     async "hide and show from the tray"() {
       trayClick(bus, service, "Hide");
-      await until(() => windowOf(pet.child.pid) === undefined, "the pet to hide");
+      await until(() => !isShown(id), "the pet to hide");
       await sleep(1500);
       trayClick(bus, service, "Show");
-      await until(() => windowOf(pet.child.pid) === id, "the pet to show");
+      await until(() => isShown(id), "the pet to show");
     },
   };
 }

@@ -92,6 +92,13 @@ export function pixel(px, py) {
   return [r, g, b];
 }
 
+// Whether window `id` is mapped. GTK may keep a 1 × 1 helper window of the program mapped off the
+// screen (seen after a throw and a hide), so the first visible window of a process is not always
+// the one asked about.
+export function isShown(id) {
+  return /Map State: IsViewable/.test(x("xwininfo", "-id", String(id)));
+}
+
 // The visible top-level window of process `pid`.
 export function windowOf(pid) {
   try {
