@@ -351,6 +351,10 @@ void GtkShellBackend::create_window(ShellEvents events)
     g_list_free_full(icons, g_object_unref);
 
     auto* context = webkit_web_context_get_default();
+    // One page that never navigates: the engine keeps no decoded images or responses it no longer
+    // uses. As a browser it would hold on to every application icon and service answer it was
+    // given, for as long as the pet runs.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     m_origin = std::make_unique<PrivateOrigin>(context, m_config.assets);
     m_webview = m_origin->make_webview(context, table.developer_tools, m_events.on_request);
     GdkRGBA clear { 0, 0, 0, 0 };
