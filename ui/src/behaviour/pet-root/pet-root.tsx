@@ -20,7 +20,8 @@ import {
   type ScaleMetrics,
   type WindowLayout,
 } from "../layout/layout";
-import { browserFrames, timedFrames } from "../touch/touch-reactions";
+import { browserFrames } from "../touch/touch-reactions";
+import { timedFrames } from "../../motion/gestures/use-gestures";
 import { createPetCells } from "./pet-cells";
 import { usePetModules } from "./use-pet-modules";
 import { applyLoadout } from "../../companion/loadout-sync/apply-loadout";

@@ -27,20 +27,6 @@ export const browserFrames: FrameScheduler = {
   cancelFrame: (id) => window.cancelAnimationFrame(id),
 };
 
-/** About one display frame. */
-const TIMED_FRAME_MS = 16;
-
-/**
- * Frames from a timer at about the display's rate, for loops that run as long as the user holds
- * the pet. WebKitGTK keeps memory from every frame callback of a page that asks for them without
- * pause while the pointer is held: a few megabytes for each minute of carrying. The same steps on a
- * timer leave about a third of that, and they measure their own time, so the motion is the same.
- */
-export const timedFrames: FrameScheduler = {
-  requestFrame: (callback) => window.setTimeout(() => callback(), TIMED_FRAME_MS),
-  cancelFrame: (id) => window.clearTimeout(id),
-};
-
 export interface TouchReactionsOptions {
   runtime: Runtime;
   frames: FrameScheduler;

@@ -1,6 +1,6 @@
 import { useRef } from "preact/hooks";
 import { browserRuntime, type Runtime } from "../../host/runtime";
-import { timedFrames, type FrameScheduler } from "../../behaviour/touch/touch-reactions";
+import type { FrameScheduler } from "../../behaviour/touch/touch-reactions";
 import type { Motion } from "../../presentation/figure/figure-inputs";
 import { useModuleView } from "../../shared/use-module-view";
 import {
@@ -9,6 +9,20 @@ import {
   type GestureControllerOptions,
   type GesturePointerEvent,
 } from "./gesture-controller";
+
+/** About one display frame. */
+const TIMED_FRAME_MS = 16;
+
+/**
+ * Frames from a timer at about the display's rate, for the carry and flight loops. WebKitGTK keeps
+ * memory from every frame callback of a page that asks for them without pause while the pointer is
+ * held: a few megabytes for each minute of carrying. The same steps on a timer leave about a third
+ * of that, and they measure their own time, so the motion is the same.
+ */
+export const timedFrames: FrameScheduler = {
+  requestFrame: (callback) => window.setTimeout(() => callback(), TIMED_FRAME_MS),
+  cancelFrame: (id) => window.clearTimeout(id),
+};
 
 export interface UseGesturesOptions extends GestureCallbacks {
   host: GestureControllerOptions["host"];

@@ -1,7 +1,7 @@
 // What the figure derives from its inputs: the root's class list, its fourteen view variables, its
 // accessible label, the hue of the layers that paint with it and the inline geometry of the inner
-// layers. How each of these looks is the
-// style sheet's business; this module only decides which are present and their values.
+// layers. How each of these looks is the style sheet's business; this module only decides which
+// are present and their values.
 import type { FigureInputs } from "./figure-inputs";
 
 const EYE_TOP = 37;
