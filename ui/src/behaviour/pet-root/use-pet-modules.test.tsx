@@ -1,6 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, expect, it } from "vitest";
+import type { PageVisibility } from "../../shared/on-screen-runtime";
 import { TestRuntime } from "../../shared/test-runtime";
 import { NEUTRAL_FIGURE_INPUTS } from "../../presentation/figure/figure-inputs";
 import { PetFigure } from "../../presentation/figure/pet-figure";
@@ -11,8 +12,28 @@ const container = document.createElement("div");
 document.body.append(container);
 afterEach(() => act(() => render(null, container)));
 
+const alwaysShown: PageVisibility = { hidden: () => false, onChange: () => () => {} };
+
+/** A page the test hides and shows. */
+function switchableVisibility() {
+  let hidden = false;
+  const listeners = new Set<() => void>();
+  const visibility: PageVisibility = {
+    hidden: () => hidden,
+    onChange: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+  const set = (value: boolean) => {
+    hidden = value;
+    act(() => listeners.forEach((listener) => listener()));
+  };
+  return { visibility, hide: () => set(true), show: () => set(false) };
+}
+
 // The pet root's modules and figure, on a clock and host the test drives.
-function mountPet(runtime: TestRuntime) {
+function mountPet(runtime: TestRuntime, visibility: PageVisibility = alwaysShown) {
   const handle: { modules?: PetModules } = {};
   // The pointer queries fail, so the click-through keeps the window as it is.
   const noAnswer = () => Promise.reject(new Error("no pointer"));
@@ -50,6 +71,7 @@ function mountPet(runtime: TestRuntime) {
       runtime,
       frames: runtime,
       motionFrames: runtime,
+      visibility,
       placement,
     });
     handle.modules = modules;
@@ -123,4 +145,29 @@ it.each([
   pet.step(2_800);
   expect(runtime.unusedDraws).toBe(0);
   expect(after).toContain(pet.modules().inputs.state);
+});
+
+it("the moods rest while the pet is hidden and drift on once it is shown", () => {
+  const runtime = new TestRuntime();
+  // Draws near 1 pick a mood other than the one the pet is in.
+  runtime.fallbackDraw = 0.99;
+  const page = switchableVisibility();
+  const pet = mountPet(runtime, page.visibility);
+  const statesOver = (ms: number) => {
+    const seen = new Set<string>();
+    for (let t = 0; t < ms; t += 1_000) {
+      pet.step(1_000);
+      seen.add(pet.modules().inputs.state);
+    }
+    return seen;
+  };
+  // Ten minutes on screen: the mood moves on by itself.
+  expect(statesOver(600_000).size).toBeGreaterThan(1);
+  const before = pet.modules().inputs.state;
+
+  page.hide();
+  expect(statesOver(600_000)).toEqual(new Set([before]));
+
+  page.show();
+  expect(statesOver(600_000).size).toBeGreaterThan(1);
 });

@@ -88,7 +88,8 @@ export function usePetModules({
   visibility = documentVisibility,
   placement,
 }: PetModuleDeps): PetModules {
-  // The polls below matter only while the pet is on screen: while it is hidden they wait.
+  // The polls below matter only while the pet is on screen: while it is hidden they wait. So do
+  // the moods: a hidden pet that went on drifting would restyle a figure nobody sees.
   const [onScreen] = useState(() => onScreenRuntime(runtime, visibility));
   // The 50 ms polls of modules 5 to 9 tick together, so the host queries they share go once.
   const [pollClock] = useState(() => new PollClock(onScreen, POLL_MS));
@@ -109,14 +110,14 @@ export function usePetModules({
   //     draws the dismiss layer and the panel; pops up the context menu.
   const panel = usePanel({ placement, host, runtime });
   //  3. mood engine: reads overPetRef and nearCursorRef; gives the figure state and the sleep and
-  //     wake details.
+  //     wake details. Its timers and drives rest while the pet is hidden.
   const mood = useMoodEngine({
     overPetRef: cells.overPetRef,
     nearCursorRef: cells.nearCursorRef,
     onAwakeClick: touch.handleAwakeClick,
     onPokeSleepTap: touch.bop,
     onSleep: touch.reset,
-    runtime,
+    runtime: onScreen,
   });
   cells.pokeSleepRef.current = mood.forcePokeSleep;
   //  4. gesture and physics controller: the figure's four pointer handlers and motion; taps go to
