@@ -44,21 +44,18 @@ async function onBody() {
   return centre;
 }
 
+/** A press on the body held `holdMs`, then a wait of `afterMs` for the pet to react. */
+async function press(holdMs, afterMs) {
+  await onBody();
+  await page.mouse.down();
+  await sleep(holdMs);
+  await page.mouse.up();
+  await sleep(afterMs);
+}
+
 const gestures = {
-  async tap() {
-    await onBody();
-    await page.mouse.down();
-    await sleep(80);
-    await page.mouse.up();
-    await sleep(600);
-  },
-  async "long pet"() {
-    await onBody();
-    await page.mouse.down();
-    await sleep(3200);
-    await page.mouse.up();
-    await sleep(500);
-  },
+  tap: () => press(80, 600),
+  "long pet": () => press(3200, 500),
   async carry() {
     const centre = await onBody();
     await page.mouse.down();
