@@ -1,7 +1,8 @@
 // Idle cost of the pet beside a bare webview of the same window showing copies of its document:
 // the naive floor (the still copy moved by one plain CSS animation) and the still floor. The pet
 // is measured at rest with the pointer away from it, and hidden from its tray menu; then the
-// naive floor and the pet again with WebKit's compositing mode turned off. Each row gives the
+// naive floor with Mesa's software renderer on one thread, as the pet runs it, and the naive
+// floor and the pet again with WebKit's compositing mode turned off. Each row gives the
 // CPU of the program's process tree and of the display's X server and compositor over the same
 // seconds, and the tree's PSS at the end.
 // Usage: node bench/idle/measure.mjs <zindra-mipo> <bare_webview> <still.html> <naive.html> [seconds]
@@ -39,6 +40,9 @@ if (displayServers(display).length < 2) {
 }
 // WebKitGTK draws without its accelerated compositing when this is set in its environment.
 const compositingOff = { WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
+// Mesa's software renderer draws on the calling thread alone, as the pet has it do; the naive
+// floor is measured that way too, so that the ratio for the pet's own motion stands beside it.
+const oneRenderThread = { LP_NUM_THREADS: "0" };
 
 const running = [];
 process.on("exit", () => running.forEach((child) => child.kill()));
@@ -159,6 +163,11 @@ const naive = await bareRow("naive floor (bare, one CSS loop)", naivePage);
 const still = await bareRow("still floor (bare, still copy)", stillPage);
 const pet = await petRow("idle pet");
 const hidden = await hiddenPetRow("idle pet, hidden from the tray");
+const naiveOneThread = await bareRow(
+  "naive floor, drawn on one thread",
+  naivePage,
+  oneRenderThread,
+);
 const naiveFlat = await bareRow("naive floor, compositing off", naivePage, compositingOff);
 const petFlat = await petRow("idle pet, compositing off", compositingOff);
 
@@ -168,6 +177,9 @@ console.log(
 );
 console.log(
   `pet / naive floor, CPU with X and compositor: ${ratio(pet.total, naive.total).padStart(6)}`,
+);
+console.log(
+  `pet / naive floor drawn on one thread, CPU of the tree ${ratio(pet.cpu, naiveOneThread.cpu)}, with X and compositor ${ratio(pet.total, naiveOneThread.total)}`,
 );
 console.log(
   `pet hidden, CPU with X and compositor:        ${hidden.total.toFixed(2).padStart(6)} % of a core   (goal at most 0.5 %)`,

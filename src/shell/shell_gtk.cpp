@@ -2,6 +2,7 @@
 #include "shell/shell_backend.hpp"
 
 #include "core/config.hpp"
+#include "platform/linux/engine_environment.hpp"
 #include "platform/linux/x11_monitors.hpp"
 #include "platform/system_callback.hpp"
 #include "shell/popup_menu_gtk.hpp"
@@ -72,12 +73,7 @@ public:
     {
         // Wayland does not let a program place its own window; XWayland does.
         gdk_set_allowed_backends("x11");
-        // Without a GPU, Mesa's software renderer draws the web process's frames, by default on
-        // one thread per processor: for a window this small, handing each frame out and waiting
-        // for the threads cost more than the drawing (a fifth of an idle pet's processor time on
-        // a machine with 15 processors). Drawn on the compositor's own thread instead; a user's
-        // own choice stands, and a GPU driver never reads it. Set before any thread starts.
-        g_setenv("LP_NUM_THREADS", "0", FALSE);
+        tune_engine_environment();
         g_set_prgname(std::string(config.identity.package_name).c_str());
         if (!gtk_init_check(nullptr, nullptr))
             throw std::runtime_error("cannot open the X display");

@@ -86,7 +86,8 @@ function browserEnvironment() {
   const root = mkdtempSync(path.join(tmpdir(), "mipo-companion-"));
   const opened = path.join(root, "opened.log");
   const browser = path.join(root, "stand-in-browser");
-  writeFileSync(browser, `#!/bin/sh\necho "$1" >> '${opened}'\n`);
+  const environment = path.join(root, "environment");
+  writeFileSync(browser, `#!/bin/sh\nenv > '${environment}'\necho "$1" >> '${opened}'\n`);
   chmodSync(browser, 0o755);
   const dataHome = path.join(root, "data");
   mkdirSync(path.join(dataHome, "applications"), { recursive: true });
@@ -115,6 +116,11 @@ function browserEnvironment() {
     },
     opened: () =>
       existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : [],
+    /** The names of the variables the stand-in last started with. */
+    environment: () =>
+      readFileSync(environment, "utf8")
+        .split("\n")
+        .map((line) => line.split("=")[0]),
   };
 }
 
@@ -148,6 +154,11 @@ test("a first run opens the customize page, and a loadout shows at once and is s
     300,
   );
   assert.equal(page, `http://localhost:3004/customize?device=${deviceId}&key=${deviceKey}`);
+  // The browser has the user's environment, without what the pet sets for its own engine.
+  const names = browser.environment();
+  assert.ok(names.includes("XDG_DATA_HOME"), "the stand-in wrote its environment");
+  for (const name of ["LP_NUM_THREADS", "MALLOC_ARENA_MAX"])
+    assert.ok(!names.includes(name), `the browser inherited ${name}`);
   const get = service.requests.find(
     (request) => request.method === "GET" && request.path.includes(deviceId),
   );

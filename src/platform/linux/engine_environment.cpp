@@ -1,0 +1,50 @@
+#include "platform/linux/engine_environment.hpp"
+
+#include <glib.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace mipo {
+
+namespace {
+
+struct Tuning {
+    char const* name;
+    char const* value;
+};
+
+constexpr std::array tunings {
+    // Without a GPU, Mesa's software renderer draws the web process's frames, by default on one
+    // thread per processor: for a window this small, handing each frame out and waiting for the
+    // threads cost more than the drawing (a fifth of an idle pet's processor time on a machine
+    // with 15 processors). One thread draws it instead; a GPU driver never reads this.
+    Tuning { "LP_NUM_THREADS", "0" },
+    // The engine's threads each took a malloc arena of their own and kept what they freed in it:
+    // one shared arena holds the idle web process about 10 MB smaller, at no cost in time that
+    // the idle bench can tell.
+    Tuning { "MALLOC_ARENA_MAX", "1" },
+};
+
+std::vector<std::string_view>& set_here()
+{
+    static std::vector<std::string_view> names;
+    return names;
+}
+
+}
+
+void tune_engine_environment()
+{
+    for (auto const& tuning : tunings) {
+        if (g_getenv(tuning.name))
+            continue;
+        g_setenv(tuning.name, tuning.value, TRUE);
+        set_here().push_back(tuning.name);
+    }
+}
+
+std::span<std::string_view const> engine_environment_set() { return set_here(); }
+
+}
