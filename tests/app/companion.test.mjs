@@ -157,8 +157,7 @@ test("a first run opens the customize page, and a loadout shows at once and is s
   // The browser has the user's environment, without what the pet sets for its own engine.
   const names = browser.environment();
   assert.ok(names.includes("XDG_DATA_HOME"), "the stand-in wrote its environment");
-  for (const name of ["LP_NUM_THREADS", "MALLOC_ARENA_MAX"])
-    assert.ok(!names.includes(name), `the browser inherited ${name}`);
+  assert.ok(!names.includes("LP_NUM_THREADS"), "the browser inherited LP_NUM_THREADS");
   const get = service.requests.find(
     (request) => request.method === "GET" && request.path.includes(deviceId),
   );

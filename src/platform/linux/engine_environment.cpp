@@ -21,10 +21,6 @@ constexpr std::array tunings {
     // threads cost more than the drawing (a fifth of an idle pet's processor time on a machine
     // with 15 processors). One thread draws it instead; a GPU driver never reads this.
     Tuning { "LP_NUM_THREADS", "0" },
-    // The engine's threads each took a malloc arena of their own and kept what they freed in it:
-    // one shared arena holds the idle web process about 10 MB smaller, at no cost in time that
-    // the idle bench can tell.
-    Tuning { "MALLOC_ARENA_MAX", "1" },
 };
 
 std::vector<std::string_view>& set_here()
