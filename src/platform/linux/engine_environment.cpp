@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <array>
-#include <string>
 #include <vector>
 
 namespace mipo {
