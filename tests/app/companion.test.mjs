@@ -157,7 +157,8 @@ test("a first run opens the customize page, and a loadout shows at once and is s
   // The browser has the user's environment, without what the pet sets for its own engine.
   const names = browser.environment();
   assert.ok(names.includes("XDG_DATA_HOME"), "the stand-in wrote its environment");
-  assert.ok(!names.includes("LP_NUM_THREADS"), "the browser inherited LP_NUM_THREADS");
+  for (const tuning of ["LP_NUM_THREADS", "JSC_useDFGJIT"])
+    assert.ok(!names.includes(tuning), `the browser inherited ${tuning}`);
   const get = service.requests.find(
     (request) => request.method === "GET" && request.path.includes(deviceId),
   );

@@ -20,6 +20,10 @@ constexpr std::array tunings {
     // threads cost more than the drawing (a fifth of an idle pet's processor time on a machine
     // with 15 processors). One thread draws it instead; a GPU driver never reads this.
     Tuning { "LP_NUM_THREADS", "0" },
+    // JavaScriptCore's optimising tiers compile the page's hot functions again and keep what they
+    // compile: for a page this small they bought no processor time at rest, and cost about ten
+    // megabytes of the web process's memory. The interpreter and the baseline compiler stay.
+    Tuning { "JSC_useDFGJIT", "0" },
 };
 
 std::vector<std::string_view>& set_here()
