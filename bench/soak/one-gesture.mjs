@@ -1,0 +1,133 @@
+// One gesture repeated on its own, every 3 s, on the real pet, with the web process's anonymous
+// memory and its count of anonymous executable mappings (the programs Mesa's software renderer
+// compiles) printed every fifth time. Made to tell which of the soak's gestures, or which part of
+// a test build, leaves memory behind; one run at a time, since the display is not shared.
+// Usage: node bench/soak/one-gesture.mjs <gesture> [repeats]   (bench/soak/gesture makes the display)
+// Gestures: away (nothing; the pointer in the screen's corner), rest (the pointer left on the
+// face), hover (onto the face and away), near (onto the window's empty corner and away), tap,
+// pet (a press held 4.5 s), carry, throw.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
+import {
+  dataDirsWithoutApplications,
+  geometry,
+  program,
+  until,
+  windowOf,
+  x,
+} from "../../tests/app/x11.mjs";
+import { tree } from "../lib/proc.mjs";
+
+const GESTURES = ["away", "rest", "hover", "near", "tap", "pet", "carry", "throw"];
+const [gesture, repeatsText] = process.argv.slice(2);
+const repeats = Number(repeatsText ?? 30);
+if (!GESTURES.includes(gesture) || !(repeats > 0)) {
+  console.error(`usage: one-gesture.mjs <${GESTURES.join("|")}> [repeats]`);
+  process.exit(2);
+}
+
+const bus = await startBus();
+const trayHost = startTrayHost(bus.address);
+await trayHost.next("ready");
+const pet = spawn(program, [], {
+  stdio: "ignore",
+  env: {
+    ...process.env,
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+    XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-gesture-")),
+    XDG_DATA_DIRS: dataDirsWithoutApplications(),
+  },
+});
+const stop = () => [pet, bus.child, trayHost.child].forEach((child) => child.kill());
+process.on("exit", stop);
+const id = await until(() => windowOf(pet.pid), "the pet's window", 600);
+// The pet places itself soon after its window maps; the pointer then goes away from it.
+await sleep(3000);
+x("xdotool", "mousemove", "0", "0");
+await sleep(3000);
+
+// The face at the default size: the pet box's padding plus the face centre, scaled by 1.05.
+const face = () => {
+  const box = geometry(id);
+  return [String(Math.round(box.x + 8 + 59 * 1.05)), String(Math.round(box.y + 8 + 78 * 1.05))];
+};
+// A drag away from the nearer screen edges, so that the pet never meets a wall.
+const drag = (steps, length, stepMs, holdMs) => {
+  const box = geometry(id);
+  const dx = box.x + box.width / 2 < 640 ? length : -length;
+  const dy = (box.y + box.height / 2 < 400 ? 1 : -1) * Math.round(length / 2);
+  const moves = [];
+  for (let i = 0; i < steps; i++)
+    moves.push("mousemove_relative", "--", String(dx), String(dy), "sleep", String(stepMs / 1000));
+  x("xdotool", "mousemove", ...face());
+  x(
+    "xdotool",
+    "mousedown",
+    "1",
+    "sleep",
+    "0.1",
+    ...moves,
+    "sleep",
+    String(holdMs / 1000),
+    "mouseup",
+    "1",
+  );
+};
+const hoverThenAway = async (point) => {
+  x("xdotool", "mousemove", ...point);
+  await sleep(1500);
+  x("xdotool", "mousemove", "0", "0");
+};
+const GESTURE_WORK = {
+  away: async () => {},
+  rest: async (i) => {
+    if (i === 1) x("xdotool", "mousemove", ...face());
+  },
+  hover: () => hoverThenAway(face()),
+  near: () => {
+    const box = geometry(id);
+    return hoverThenAway([String(box.x + 3), String(box.y + box.height - 3)]);
+  },
+  tap: async () => {
+    x("xdotool", "mousemove", ...face());
+    await sleep(400);
+    x("xdotool", "click", "1");
+  },
+  pet: async () => {
+    x("xdotool", "mousemove", ...face());
+    await sleep(400);
+    x("xdotool", "mousedown", "1", "sleep", "4.5", "mouseup", "1");
+  },
+  carry: async () => drag(12, 8, 40, 700),
+  throw: async () => drag(6, 30, 16, 0),
+};
+
+function report(i) {
+  for (const pid of tree(pet.pid)) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      const maps = readFileSync(`/proc/${pid}/maps`, "utf8").split("\n");
+      const compiled = maps.filter((line) => / r-xp 00000000 00:00 0/.test(line)).length;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const anonymous = Number(rollup.match(/^Pss_Anon:\s+(\d+)/m)[1]) / 1024;
+      console.log(
+        `${gesture} ${i}: anonymous ${anonymous.toFixed(1)} MB, executable mappings ${compiled}`,
+      );
+    } catch {
+      // The process ended between listing and reading.
+    }
+  }
+}
+
+report(0);
+for (let i = 1; i <= repeats; i++) {
+  await GESTURE_WORK[gesture](i);
+  await sleep(3000);
+  if (gesture === "tap") x("xdotool", "mousemove", "0", "0");
+  if (i % 5 === 0) report(i);
+}
+process.exit(0);
