@@ -20,6 +20,7 @@ import {
   windowOf,
   x,
 } from "../../tests/app/x11.mjs";
+import { drag, face, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
 import { tree } from "../lib/proc.mjs";
 
 const GESTURES = ["away", "rest", "hover", "near", "tap", "pet", "carry", "throw"];
@@ -50,33 +51,6 @@ await sleep(3000);
 x("xdotool", "mousemove", "0", "0");
 await sleep(3000);
 
-// The face at the default size: the pet box's padding plus the face centre, scaled by 1.05.
-const face = () => {
-  const box = geometry(id);
-  return [String(Math.round(box.x + 8 + 59 * 1.05)), String(Math.round(box.y + 8 + 78 * 1.05))];
-};
-// A drag away from the nearer screen edges, so that the pet never meets a wall.
-const drag = (steps, length, stepMs, holdMs) => {
-  const box = geometry(id);
-  const dx = box.x + box.width / 2 < 640 ? length : -length;
-  const dy = (box.y + box.height / 2 < 400 ? 1 : -1) * Math.round(length / 2);
-  const moves = [];
-  for (let i = 0; i < steps; i++)
-    moves.push("mousemove_relative", "--", String(dx), String(dy), "sleep", String(stepMs / 1000));
-  x("xdotool", "mousemove", ...face());
-  x(
-    "xdotool",
-    "mousedown",
-    "1",
-    "sleep",
-    "0.1",
-    ...moves,
-    "sleep",
-    String(holdMs / 1000),
-    "mouseup",
-    "1",
-  );
-};
 const hoverThenAway = async (point) => {
   x("xdotool", "mousemove", ...point);
   await sleep(1500);
@@ -85,25 +59,23 @@ const hoverThenAway = async (point) => {
 const GESTURE_WORK = {
   away: async () => {},
   rest: async (i) => {
-    if (i === 1) x("xdotool", "mousemove", ...face());
+    if (i === 1) x("xdotool", "mousemove", ...face(id));
   },
-  hover: () => hoverThenAway(face()),
+  hover: () => hoverThenAway(face(id)),
   near: () => {
     const box = geometry(id);
     return hoverThenAway([String(box.x + 3), String(box.y + box.height - 3)]);
   },
   tap: async () => {
-    x("xdotool", "mousemove", ...face());
-    await sleep(400);
+    await pointAtFace(id);
     x("xdotool", "click", "1");
   },
   pet: async () => {
-    x("xdotool", "mousemove", ...face());
-    await sleep(400);
+    await pointAtFace(id);
     x("xdotool", "mousedown", "1", "sleep", "4.5", "mouseup", "1");
   },
-  carry: async () => drag(12, 8, 40, 700),
-  throw: async () => drag(6, 30, 16, 0),
+  carry: () => drag(id, { steps: 12, step: towardsRoom(id, 8), stepMs: 40, holdMs: 700 }),
+  throw: () => drag(id, { steps: 6, step: towardsRoom(id, 30), stepMs: 16, holdMs: 0 }),
 };
 
 function report(i) {

@@ -29,6 +29,7 @@ import {
   tempFolder,
   waitForFreePort,
 } from "../companion/local-service.mjs";
+import { drag, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
 import { tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 
@@ -43,11 +44,6 @@ if (!Number.isInteger(minutes) || minutes < 1 || (process.argv[3] ?? "alone") !=
 const WARM_MINUTES = 5;
 const PSS_SLACK = 0.03;
 
-// Where the pet's face is in its window at the default scale: the pet box is scaled by 1.05
-// about the face at (59, 78) and starts at the window's 8 px padding.
-const FACE = { x: 8 + 59 * 1.05, y: 8 + 78 * 1.05 };
-// The click-through polls the pointer every 50 ms; a pointer that rests this long has been seen.
-const SETTLE_MS = 400;
 // The device the pet is linked as, when the local service changes its loadout.
 const DEVICE_ID = "mipo_" + "5a".repeat(16);
 const DEVICE_KEY = "c3".repeat(32);
@@ -145,53 +141,6 @@ function sample(root) {
 }
 
 // --- the scripted user -----------------------------------------------------------------------
-
-function face(id) {
-  const box = geometry(id);
-  return [String(Math.round(box.x + FACE.x)), String(Math.round(box.y + FACE.y))];
-}
-
-async function pointAtFace(id) {
-  x("xdotool", "mousemove", ...face(id));
-  await sleep(SETTLE_MS);
-}
-
-// Presses on the face, moves by `step` every `stepMs` for `steps` steps, waits `holdMs` and
-// releases, in one xdotool run so the steps keep their pace.
-async function drag(id, { steps, step, stepMs, holdMs }) {
-  await pointAtFace(id);
-  const moves = [];
-  for (let i = 0; i < steps; i++)
-    moves.push(
-      "mousemove_relative",
-      "--",
-      String(step.x),
-      String(step.y),
-      "sleep",
-      String(stepMs / 1000),
-    );
-  x(
-    "xdotool",
-    "mousedown",
-    "1",
-    "sleep",
-    "0.1",
-    ...moves,
-    "sleep",
-    String(holdMs / 1000),
-    "mouseup",
-    "1",
-  );
-}
-
-// Drags never aim off the screen: each goes towards the side with more room.
-function towardsRoom(id, length) {
-  const box = geometry(id);
-  const screen = x("xdpyinfo").match(/dimensions:\s+(\d+)x(\d+)/);
-  const sx = box.x + box.width / 2 < Number(screen[1]) / 2 ? 1 : -1;
-  const sy = box.y + box.height / 2 < Number(screen[2]) / 2 ? 1 : -1;
-  return { x: sx * length, y: sy * Math.round(length / 2) };
-}
 
 function gestures(pet, bus, service, site) {
   const { id } = pet;
