@@ -6,20 +6,10 @@
 // Gestures: away (nothing; the pointer in the screen's corner), rest (the pointer left on the
 // face), hover (onto the face and away), near (onto the window's empty corner and away), tap,
 // pet (a press held 4.5 s), carry, throw.
-import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
+import { readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
-import {
-  dataDirsWithoutApplications,
-  geometry,
-  program,
-  until,
-  windowOf,
-  x,
-} from "../../tests/app/x11.mjs";
+import { geometry, startPet, x } from "../../tests/app/x11.mjs";
 import { drag, face, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
 import { tree } from "../lib/proc.mjs";
 
@@ -34,20 +24,11 @@ if (!GESTURES.includes(gesture) || !(repeats > 0)) {
 const bus = await startBus();
 const trayHost = startTrayHost(bus.address);
 await trayHost.next("ready");
-const pet = spawn(program, [], {
-  stdio: "ignore",
-  env: {
-    ...process.env,
-    DBUS_SESSION_BUS_ADDRESS: bus.address,
-    XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "mipo-gesture-")),
-    XDG_DATA_DIRS: dataDirsWithoutApplications(),
-  },
-});
+// A data folder of its own, and no browser for the companion's first-run page.
+const { child: pet, id } = await startPet({ DBUS_SESSION_BUS_ADDRESS: bus.address });
 const stop = () => [pet, bus.child, trayHost.child].forEach((child) => child.kill());
 process.on("exit", stop);
-const id = await until(() => windowOf(pet.pid), "the pet's window", 600);
-// The pet places itself soon after its window maps; the pointer then goes away from it.
-await sleep(3000);
+// The pet has placed itself; the pointer goes away from it and the eyes come to rest.
 x("xdotool", "mousemove", "0", "0");
 await sleep(3000);
 
