@@ -43,6 +43,9 @@ const compositingOff = { WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
 // Mesa's software renderer draws on the calling thread alone, as the pet has it do; the naive
 // floor is measured that way too, so that the ratio for the pet's own motion stands beside it.
 const oneRenderThread = { LP_NUM_THREADS: "0" };
+// Skia paints the page on the processor rather than through the GPU (the software renderer here),
+// as the pet has it do; the still floor is measured that way too, for the same reason.
+const cpuPainting = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" };
 
 const running = [];
 process.on("exit", () => running.forEach((child) => child.kill()));
@@ -168,6 +171,11 @@ const naiveOneThread = await bareRow(
   naivePage,
   oneRenderThread,
 );
+const stillCpuPainting = await bareRow(
+  "still floor, painted on the processor",
+  stillPage,
+  cpuPainting,
+);
 const naiveFlat = await bareRow("naive floor, compositing off", naivePage, compositingOff);
 const petFlat = await petRow("idle pet, compositing off", compositingOff);
 
@@ -186,6 +194,9 @@ console.log(
 );
 console.log(
   `pet / still floor, PSS:                       ${ratio(pet.pss, still.pss).padStart(6)}   (goal at most 1.10)`,
+);
+console.log(
+  `pet / still floor painted on the processor, PSS: ${ratio(pet.pss, stillCpuPainting.pss)}`,
 );
 console.log(
   `compositing off: pet / naive floor, CPU of the tree ${ratio(petFlat.cpu, naiveFlat.cpu)}, with X and compositor ${ratio(petFlat.total, naiveFlat.total)}; pet's PSS ${ratio(petFlat.pss, pet.pss)} x that with compositing on`,

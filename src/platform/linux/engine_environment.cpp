@@ -24,6 +24,13 @@ constexpr std::array tunings {
     // compile: for a page this small they bought no processor time at rest, and cost about ten
     // megabytes of the web process's memory. The interpreter and the baseline compiler stay.
     Tuning { "JSC_useDFGJIT", "0" },
+    // WebKit paints the page's layers with Skia through the GPU. Without one, that GPU is Mesa's
+    // software renderer, and what Skia keeps there is the web process's own memory: the web
+    // process of a pet left alone climbed by about 10 MB a minute, fell back by 25 MB every few
+    // minutes and climbed again, nearly 40 MB above the same pet painted on the processor, which
+    // held flat. A window this small costs next to nothing to paint on the processor with a GPU
+    // present too; the layers are still composited through the GPU as before.
+    Tuning { "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1" },
 };
 
 std::vector<std::string_view>& set_here()
