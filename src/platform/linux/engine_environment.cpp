@@ -28,8 +28,9 @@ constexpr std::array tunings {
     // software renderer, and what Skia keeps there is the web process's own memory: the web
     // process of a pet left alone climbed by about 10 MB a minute, fell back by 25 MB every few
     // minutes and climbed again, nearly 40 MB above the same pet painted on the processor, which
-    // held flat. A window this small costs next to nothing to paint on the processor with a GPU
-    // present too; the layers are still composited through the GPU as before.
+    // held flat. The idle pet took about a tenth more processor time at the median for it. The
+    // layers are still composited through the GPU. A machine with a GPU gets the same choice (not
+    // measured here): a window this small is cheap to paint either way.
     Tuning { "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1" },
 };
 
