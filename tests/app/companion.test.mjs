@@ -157,7 +157,13 @@ test("a first run opens the customize page, and a loadout shows at once and is s
   // The browser has the user's environment, without what the pet sets for its own engine.
   const names = browser.environment();
   assert.ok(names.includes("XDG_DATA_HOME"), "the stand-in wrote its environment");
-  for (const tuning of ["LP_NUM_THREADS", "JSC_useDFGJIT", "WEBKIT_SKIA_ENABLE_CPU_RENDERING"])
+  const tunings = [
+    "LP_NUM_THREADS",
+    "JSC_useDFGJIT",
+    "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
+    "JSC_useGenerationalGC",
+  ];
+  for (const tuning of tunings)
     assert.ok(!names.includes(tuning), `the browser inherited ${tuning}`);
   const get = service.requests.find(
     (request) => request.method === "GET" && request.path.includes(deviceId),

@@ -32,6 +32,15 @@ constexpr std::array tunings {
     // layers are still composited through the GPU. A machine with a GPU gets the same choice (not
     // measured here): a window this small is cheap to paint either way.
     Tuning { "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1" },
+    // JavaScriptCore's generational collector sweeps the young objects often and the whole heap
+    // only once the old ones fill most of a heap that starts at 32 MB. The pet's polls and bridge
+    // requests make short-lived objects many times a second, and those still waiting for their
+    // answer at a young collection (a promise, its request text, its closure) move to the old
+    // generation and stay there as garbage, with the engine's memory for them: while the pet was
+    // carried the live heap after each young collection climbed by about 1.3 MB a minute, and the
+    // web process faster still. Every collection now sweeps the whole heap, which holds about 2 MB
+    // of live objects: the idle pet collects every two seconds, a few milliseconds each.
+    Tuning { "JSC_useGenerationalGC", "0" },
 };
 
 std::vector<std::string_view>& set_here()
