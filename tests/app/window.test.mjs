@@ -2,6 +2,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
 import {
   activeWindow,
   geometry,
@@ -85,4 +86,31 @@ test("a start-up failure ends the program with status 101 and one line on standa
   });
   assert.equal(result.status, 101);
   assert.match(result.stderr, /^error while running Zindra Mipo: .+\n$/);
+});
+
+/** The environment of the pet's web process, by name; undefined until the pet has started one. */
+function webProcessEnvironment(petPid) {
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent !== petPid) continue;
+      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      const entries = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean);
+      return new Map(entries.map((entry) => entry.split(/=(.*)/s, 2)));
+    } catch {
+      // The process ended between listing and reading.
+    }
+  }
+  return undefined;
+}
+
+test("the web engine runs with the pet's tunings, and a value the user set wins", async () => {
+  const { child } = await startPet({ JSC_useDFGJIT: "1" });
+  cleanup.push(child);
+  const environment = await until(() => webProcessEnvironment(child.pid), "the web process");
+  assert.equal(environment.get("JSC_useGenerationalGC"), "0");
+  assert.equal(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1");
+  assert.equal(environment.get("LP_NUM_THREADS"), "0");
+  assert.equal(environment.get("JSC_useDFGJIT"), "1");
 });
