@@ -2,7 +2,8 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
+import { tree } from "../../bench/lib/proc.mjs";
 import {
   activeWindow,
   geometry,
@@ -90,11 +91,8 @@ test("a start-up failure ends the program with status 101 and one line on standa
 
 /** The environment of the pet's web process, by name; undefined until the pet has started one. */
 function webProcessEnvironment(petPid) {
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+  for (const pid of tree(petPid).slice(1)) {
     try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (parent !== petPid) continue;
       if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
       const entries = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean);
       return new Map(entries.map((entry) => entry.split(/=(.*)/s, 2)));
