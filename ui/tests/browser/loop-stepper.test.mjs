@@ -153,3 +153,68 @@ test("with the running pet's limit, the idle loops are stepped and the sleeping 
   assert.deepEqual(await playStates("idle"), new Set(["paused"]));
   assert.deepEqual(await playStates("sleeping-arc"), new Set(["running"]));
 });
+
+// Runs in the page: makes the same change to both pets (the face shifted as a new lean shifts it,
+// or the loop's own bob), then moves a class inside the stepped one, after which the stepper plans
+// again. Resolves to the boxes the stepper read for that plan.
+function changeAndReplan({ eyes, bob }) {
+  const pets = [
+    document.querySelector(".gallery__pet"),
+    document.querySelector("body > div:last-child .gallery__pet"),
+  ];
+  for (const pet of pets) {
+    // At once: a transition would run on the page's own clock, not the test's.
+    if (eyes)
+      pet.querySelector(".pet__eyes").style.cssText = `transform: ${eyes}; transition: none`;
+    if (bob) pet.querySelector(".pet__figure").style.setProperty("--bob", bob);
+  }
+  const read = Element.prototype.getBoundingClientRect;
+  let reads = 0;
+  Element.prototype.getBoundingClientRect = function () {
+    reads++;
+    return read.call(this);
+  };
+  pets[0].querySelector(".pet__eyes").classList.toggle("replan");
+  // The stepper's observer runs first, in the microtask the changes queued.
+  return new Promise((resolve) =>
+    queueMicrotask(() => {
+      Element.prototype.getBoundingClientRect = read;
+      resolve(reads);
+    }),
+  );
+}
+
+test("planned again, the stepper reuses its samples where they still fit and never draws a changed loop from them", async () => {
+  const page = await openGallery(
+    gallery.browser,
+    gallery.server.url,
+    { cases: "happy", hold: 0, stepped: "" },
+    { pausedClock: true },
+  );
+  await page.evaluate(makeSmoothCopy, "happy");
+  const worstOverACycle = async () => {
+    let worst = { position: 0, opacity: 0 };
+    for (let k = 0; k < 110; k++) {
+      await page.clock.runFor(SAMPLE_MS);
+      const seen = await page.evaluate(compare);
+      worst = {
+        position: Math.max(worst.position, seen.position),
+        opacity: Math.max(worst.opacity, seen.opacity),
+      };
+    }
+    return worst;
+  };
+  await page.clock.runFor(1000);
+  // The face 6 px aside sways along other paths: the kept samples are moved to fit.
+  const moved = await page.evaluate(changeAndReplan, { eyes: "translate(6px, 4px)" });
+  const afterMove = await worstOverACycle();
+  // A smaller bob is another loop: it has to be sampled afresh.
+  const reshaped = await page.evaluate(changeAndReplan, { bob: "4" });
+  const afterReshape = await worstOverACycle();
+  await page.close();
+  for (const worst of [afterMove, afterReshape]) {
+    assert.ok(worst.position <= POSITION_TOLERANCE_PX, `parts apart by ${worst.position}`);
+    assert.ok(worst.opacity <= OPACITY_TOLERANCE, `opacity apart by ${worst.opacity}`);
+  }
+  assert.ok(moved * 3 < reshaped, `${moved} boxes read to reuse, ${reshaped} to sample afresh`);
+});

@@ -7,6 +7,7 @@
 // transition, a one-shot reaction, a carried pet) simply runs smoothly until the figure is calm.
 import type { Runtime } from "../../host/runtime";
 import { TimerSlot } from "../../shared/timer-slot";
+import { KeptSamples, refreshSamples } from "./kept-samples";
 import {
   FIRST_SAMPLE_COUNT,
   INTERPOLATION_TOLERANCE,
@@ -90,6 +91,7 @@ export class LoopStepper {
   private readonly observer: MutationObserver;
   /** Every loop the stepper has paused or played, so that it can hand them back. */
   private readonly touched = new Map<CSSAnimation, DrivenLoop>();
+  private readonly kept = new KeptSamples();
   private groups: LoopGroup[] = [];
   private stopped = false;
 
@@ -279,7 +281,8 @@ export class LoopStepper {
   /**
    * Reads what the group draws at evenly spaced moments of its cycle, the last just before it
    * restarts: the box of every part that moves with each loop, in device pixels, and each loop's
-   * opacity. Samples are doubled until straight lines between them follow the loop closely.
+   * opacity. Samples are doubled until straight lines between them follow the loop closely. The
+   * same loops seen before are read only at a few moments, where the kept samples still fit.
    * Every other loop stays where it is shown meanwhile, and the group is shown afresh after.
    */
   private sample(group: LoopGroup): void {
@@ -290,9 +293,9 @@ export class LoopStepper {
       group.offsets.push(width);
       width += list.length * 4 + 1;
     }
+    const ratio = window.devicePixelRatio || 1;
     const read = (at: number) => {
       for (const loop of group.members) loop.animation.currentTime = loop.delay + at;
-      const ratio = window.devicePixelRatio || 1;
       const values = new Float64Array(width);
       let i = 0;
       group.members.forEach((loop, m) => {
@@ -309,14 +312,40 @@ export class LoopStepper {
     };
     // Just before the restart, the loop's last picture.
     const end = group.cycle - Math.min(0.5, group.cycle / 1000);
+    const readSample = (k: number, count: number) =>
+      read(k === count - 1 ? end : (k * group.cycle) / (count - 1));
+    group.shown = null;
+    const key = this.keyOf(group, parts, ratio);
+    const kept = this.kept.take(key);
+    const refreshed =
+      kept && refreshSamples(kept, (k) => readSample(k, kept.length), INTERPOLATION_TOLERANCE);
+    if (refreshed) {
+      group.samples = refreshed;
+      return;
+    }
     for (let count = FIRST_SAMPLE_COUNT; ; count = count * 2 - 1) {
-      group.samples = Array.from({ length: count }, (_, k) =>
-        read(k === count - 1 ? end : (k * group.cycle) / (count - 1)),
-      );
+      group.samples = Array.from({ length: count }, (_, k) => readSample(k, count));
       if (count >= MAX_SAMPLE_COUNT || interpolationError(group.samples) <= INTERPOLATION_TOLERANCE)
         break;
     }
-    group.shown = null;
+    this.kept.keep(key, group.samples);
+  }
+
+  /**
+   * What a group's samples depend on, beyond where the figure stands: each loop's timing and the
+   * classes on the way to it, which pick its keyframes and its parameters, and its parts.
+   */
+  private keyOf(group: LoopGroup, parts: Element[][], ratio: number): string {
+    const loops = group.members.map((loop, m) => {
+      const classes: string[] = [];
+      for (let at: Element | null = loop.target; at; at = at.parentElement) {
+        classes.push(at.className.toString());
+        if (at === this.scope) break;
+      }
+      const { animationName } = loop.animation;
+      return [animationName, loop.delay, group.cycle, parts[m]!.length, ...classes].join("|");
+    });
+    return [ratio, ...loops].join("\n");
   }
 
   /**
