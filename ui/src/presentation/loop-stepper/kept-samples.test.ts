@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import { FRESH_GAPS, KeptSamples, refreshSamples } from "./kept-samples";
 
 const COUNT = 49;
-const CYCLE = 2800;
 const TOLERANCE = 0.05;
 
 /**

@@ -1,9 +1,10 @@
 // Samples of a loop taken once and reused. A plan reads each loop at 49 moments or more, each a
-// layout of the figure, and the figure is planned again whenever it comes to rest: after every
-// carry, tap, reaction or mood. Mostly those readings repeat what was read before, or the same
-// loop seen a little differently (the face shifted by a new lean moves its parts along other paths
-// as the figure sways). So the stepper keeps what it read and, next time, reads only a few moments
-// afresh and carries the difference between them.
+// layout of the figure (in WebKitGTK, 18 to 34 ms of the page's thread for the idle figure's
+// loop), and the figure is planned again whenever it comes to rest: after every carry, tap,
+// reaction or mood. Mostly those readings repeat what was read before, or the same loop seen a
+// little differently (the face shifted by a new lean moves its parts along other paths as the
+// figure sways). So the stepper keeps what it read and, next time, reads only a few moments afresh
+// and carries the difference between them.
 
 /** The kept samples are read afresh at this many evenly spaced gaps' ends. */
 export const FRESH_GAPS = 8;

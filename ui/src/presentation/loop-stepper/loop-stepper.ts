@@ -339,7 +339,7 @@ export class LoopStepper {
     const loops = group.members.map((loop, m) => {
       const classes: string[] = [];
       for (let at: Element | null = loop.target; at; at = at.parentElement) {
-        classes.push(at.className.toString());
+        classes.push(at.getAttribute("class") ?? "");
         if (at === this.scope) break;
       }
       const { animationName } = loop.animation;
