@@ -87,13 +87,25 @@ describe("refreshSamples", () => {
 });
 
 describe("KeptSamples", () => {
-  it("drops the samples used least recently once full", () => {
-    const kept = new KeptSamples(2);
-    const [a, b, c] = [[Float64Array.of(1)], [Float64Array.of(2)], [Float64Array.of(3)]];
+  const row = () => new Float64Array(4); // 32 bytes
+  it("drops the samples used least recently once over its budget", () => {
+    const kept = new KeptSamples(64);
+    const [a, b, c] = [[row()], [row()], [row()]];
     kept.keep("a", a);
     kept.keep("b", b);
     expect(kept.take("a")).toBe(a);
     kept.keep("c", c);
     expect([kept.take("a"), kept.take("b"), kept.take("c")]).toEqual([a, undefined, c]);
+  });
+
+  it("counts samples kept again under the same key once, and keeps none larger than its budget", () => {
+    const kept = new KeptSamples(64);
+    const a = [row()];
+    kept.keep("a", [row()]);
+    kept.keep("a", a);
+    kept.keep("b", [row()]);
+    expect(kept.take("a")).toBe(a);
+    kept.keep("large", [row(), row(), row()]);
+    expect([kept.take("a"), kept.take("large")]).toEqual([undefined, undefined]);
   });
 });

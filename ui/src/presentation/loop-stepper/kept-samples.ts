@@ -9,14 +9,18 @@
 /** The kept samples are read afresh at this many evenly spaced gaps' ends. */
 export const FRESH_GAPS = 8;
 
-/**
- * Samples of earlier plans by what they show, the most recently used last; at most `capacity`
- * of them, each a few tens of kilobytes.
- */
+/** What the kept samples may take of the page's memory: a fast loop's samples take 450 kB. */
+const KEPT_BYTES = 1 << 20;
+
+const bytesOf = (samples: readonly Float64Array[]) =>
+  samples.reduce((sum, row) => sum + row.byteLength, 0);
+
+/** Samples of earlier plans by what they show, the most recently used last, within `budget`. */
 export class KeptSamples {
   private readonly kept = new Map<string, readonly Float64Array[]>();
+  private bytes = 0;
 
-  constructor(private readonly capacity = 8) {}
+  constructor(private readonly budget = KEPT_BYTES) {}
 
   take(key: string): readonly Float64Array[] | undefined {
     const samples = this.kept.get(key);
@@ -28,9 +32,17 @@ export class KeptSamples {
   }
 
   keep(key: string, samples: readonly Float64Array[]): void {
-    this.kept.delete(key);
+    this.drop(key);
     this.kept.set(key, samples);
-    if (this.kept.size > this.capacity) this.kept.delete(this.kept.keys().next().value!);
+    this.bytes += bytesOf(samples);
+    while (this.bytes > this.budget) this.drop(this.kept.keys().next().value!);
+  }
+
+  private drop(key: string): void {
+    const samples = this.kept.get(key);
+    if (!samples) return;
+    this.kept.delete(key);
+    this.bytes -= bytesOf(samples);
   }
 }
 
