@@ -8,6 +8,7 @@
 import type { Runtime } from "../../host/runtime";
 import { TimerSlot } from "../../shared/timer-slot";
 import { KeptSamples, refreshSamples } from "./kept-samples";
+import { ListedAnimations } from "./listed-animations";
 import {
   FIRST_SAMPLE_COUNT,
   INTERPOLATION_TOLERANCE,
@@ -92,6 +93,7 @@ export class LoopStepper {
   /** Every loop the stepper has paused or played, so that it can hand them back. */
   private readonly touched = new Map<CSSAnimation, DrivenLoop>();
   private readonly kept = new KeptSamples();
+  private readonly listed: ListedAnimations;
   private groups: LoopGroup[] = [];
   private stopped = false;
 
@@ -107,6 +109,7 @@ export class LoopStepper {
   ) {
     this.timer = new TimerSlot(clock);
     this.settle = new TimerSlot(clock);
+    this.listed = new ListedAnimations(scope);
     this.observer = new MutationObserver((records) => this.onMutations(records));
     this.observer.observe(scope, {
       subtree: true,
@@ -131,8 +134,7 @@ export class LoopStepper {
   /**
    * Looks again once the ends stop coming. While the pet is carried, its transitions restart at
    * every frame, each cancelling the last, and asking the engine for the animations each time
-   * costs a restyle; WebKit also keeps memory from every such list asked for while transitions
-   * are cancelled, about a megabyte a carry.
+   * costs a restyle.
    */
   private readonly onEventEnd = () => this.guard(() => this.settleThenRefresh());
 
@@ -183,7 +185,7 @@ export class LoopStepper {
   private refresh(): void {
     this.timer.cancel();
     if (document.hidden) return;
-    const animations = this.scope.getAnimations({ subtree: true });
+    const animations = this.listed.list();
     const calm = !animations.some((a) => !isLoop(a) && a.playState === "running");
     const loops = animations.filter(isLoop);
     for (const animation of this.touched.keys())
