@@ -21,6 +21,23 @@ function pids() {
     .map(Number);
 }
 
+// Mappings of executable memory that no file backs: the code a process compiled while it ran.
+// JavaScriptCore keeps nearly all of its own in one; without a GPU, Mesa's software renderer maps
+// more for each program of the compositor it compiles, and keeps them while the program lives.
+// A process that has ended has none.
+export function compiledCodeMappings(pid) {
+  let maps;
+  try {
+    maps = readFileSync(`/proc/${pid}/maps`, "utf8");
+  } catch {
+    return 0;
+  }
+  return maps.split("\n").filter((line) => {
+    const [, perms, , , inode, name] = line.split(/\s+/);
+    return perms?.includes("x") && inode === "0" && !name;
+  }).length;
+}
+
 export function tree(root) {
   const parents = new Map();
   for (const pid of pids()) {

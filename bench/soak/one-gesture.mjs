@@ -11,7 +11,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
 import { geometry, startPet, x } from "../../tests/app/x11.mjs";
 import { drag, face, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
-import { tree } from "../lib/proc.mjs";
+import { compiledCodeMappings, tree } from "../lib/proc.mjs";
 
 const GESTURES = ["away", "rest", "hover", "near", "tap", "pet", "carry", "throw"];
 const [gesture, repeatsText] = process.argv.slice(2);
@@ -63,8 +63,7 @@ function report(i) {
   for (const pid of tree(pet.pid)) {
     try {
       if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
-      const maps = readFileSync(`/proc/${pid}/maps`, "utf8").split("\n");
-      const compiled = maps.filter((line) => / r-xp 00000000 00:00 0/.test(line)).length;
+      const compiled = compiledCodeMappings(pid);
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       const anonymous = Number(rollup.match(/^Pss_Anon:\s+(\d+)/m)[1]) / 1024;
       console.log(

@@ -30,7 +30,7 @@ import {
   waitForFreePort,
 } from "../companion/local-service.mjs";
 import { drag, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
-import { tree } from "../lib/proc.mjs";
+import { compiledCodeMappings, tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 
 const minutes = Number(process.argv[2] ?? 30);
@@ -114,6 +114,7 @@ function sample(root) {
   let pss = 0;
   let webPrivate = 0;
   let webAnonymous = 0;
+  let webCode = 0;
   let threads = 0;
   let fds = 0;
   let ticks = 0;
@@ -123,6 +124,7 @@ function sample(root) {
     if (read(`/proc/${pid}/comm`).startsWith("WebKitWebProces")) {
       webPrivate += field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
       webAnonymous += field(rollup, "Anonymous");
+      webCode += compiledCodeMappings(pid);
     }
     threads += field(read(`/proc/${pid}/status`), "Threads");
     fds += descriptors(pid);
@@ -133,6 +135,7 @@ function sample(root) {
     pss: pss / 1024,
     webPrivate: webPrivate / 1024,
     webAnonymous: webAnonymous / 1024,
+    webCode,
     threads,
     fds,
     ticks,
@@ -292,7 +295,7 @@ console.log(
   `soak over ${minutes} min: the pet ${alone ? "left alone" : "under a scripted user"}, its whole process tree each minute`,
 );
 console.log(
-  "  min   PSS MB   web private MB   web anon MB   CPU %   threads   fds   X resources   X pixmap KB   gestures",
+  "  min   PSS MB   web private MB   web anon MB   code maps   CPU %   threads   fds   X resources   X pixmap KB   gestures",
 );
 const rows = [];
 let previous = sample(pet.child.pid);
@@ -319,7 +322,7 @@ while (Date.now() < end) {
     rows.push(now);
     const count = Object.values(done).reduce((a, b) => a + b, 0);
     console.log(
-      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${now.webAnonymous.toFixed(1).padStart(11)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
+      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${now.webAnonymous.toFixed(1).padStart(11)}   ${String(now.webCode).padStart(9)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
     );
     previous = now;
   }
