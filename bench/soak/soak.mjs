@@ -1,8 +1,9 @@
 // The real pet left running for a long while under a scripted user, with its resources printed
 // each minute: memory (PSS of the whole process tree, and the private and anonymous memory of its
-// web process), CPU, threads, open file descriptors and the X resources its clients hold. After the
-// first five minutes a lasting rise in threads, descriptors or X resources, or more than 3 % in PSS
-// or the anonymous memory, is a fault, and the run ends with status 1.
+// web process with its mappings of compiled code), CPU, threads, open file descriptors and the X
+// resources its clients hold. After the first five minutes a lasting rise in threads, descriptors
+// or X resources, or more than 3 % in PSS or the anonymous memory, is a fault, and the run ends
+// with status 1.
 // Usage: node bench/soak/soak.mjs [minutes] [alone]   (bench/soak/run provides the display and
 // the bus). With "alone" nobody touches the pet, which tells what it leaves behind by itself
 // from what the user's gestures leave.
