@@ -154,6 +154,12 @@ function gestures(pet, bus, service, site) {
       await pointAtFace(id);
       x("xdotool", "click", "1");
     },
+    // Quick taps in a row annoy the pet, flare into anger now and then, and end in a forced nap:
+    // its looks that single taps seldom reach.
+    async "a burst of pokes"() {
+      await pointAtFace(id);
+      x("xdotool", "click", "--repeat", "60", "--delay", "250", "1");
+    },
     async "long pet"() {
       await pointAtFace(id);
       x("xdotool", "mousedown", "1", "sleep", "4.5", "mouseup", "1");
@@ -245,11 +251,13 @@ const order = alone
   ? []
   : [
       "tap",
+      "a burst of pokes",
       "another window in front",
       "carry",
       "right click",
       "a new loadout from the service",
       "tap",
+      "a burst of pokes",
       "long pet",
       "another window in front",
       "throw",
