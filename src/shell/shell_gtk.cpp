@@ -64,6 +64,25 @@ MonitorList list_monitors(double scale)
     return list;
 }
 
+// A web context of the pet's own, whose web process gives back what the engine and the C library
+// hold free. Without a GPU the compositor's thread compiles its drawing programs with Mesa's
+// software renderer, and the compiles leave megabytes free in that thread's heap that glibc keeps
+// (18 MB of 47 after half an hour under a scripted user). Every half minute the engine measures its
+// process and, above the conservative threshold (40 MB here, which the pet is always above),
+// releases its non-critical memory and trims the C heap; above the strict one (500 MB, which it
+// never reaches) it would release its critical memory too.
+WebKitWebContext* make_web_context()
+{
+    auto* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 1000);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.04);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+    auto* context
+        = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
+    return context;
+}
+
 bool has_state(GdkWindow* window, GdkWindowState state) { return window && (gdk_window_get_state(window) & state); }
 
 class GtkShellBackend final : public ShellBackend {
@@ -85,6 +104,8 @@ public:
         m_events = {};
         if (m_window)
             gtk_widget_destroy(m_window);
+        if (m_context)
+            g_object_unref(m_context);
     }
 
     void create_window(ShellEvents events) override;
@@ -283,6 +304,7 @@ private:
     Config const& m_config;
     ShellEvents m_events;
     std::unique_ptr<PrivateOrigin> m_origin;
+    WebKitWebContext* m_context = nullptr;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_webview = nullptr;
     bool m_always_on_top = false;
@@ -352,13 +374,13 @@ void GtkShellBackend::create_window(ShellEvents events)
     gtk_window_set_icon_list(GTK_WINDOW(m_window), icons);
     g_list_free_full(icons, g_object_unref);
 
-    auto* context = webkit_web_context_get_default();
+    m_context = make_web_context();
     // One page that never navigates: the engine keeps no decoded images or responses it no longer
     // uses. As a browser it would hold on to every application icon and service answer it was
     // given, for as long as the pet runs.
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    m_origin = std::make_unique<PrivateOrigin>(context, m_config.assets);
-    m_webview = m_origin->make_webview(context, table.developer_tools, m_events.on_request);
+    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    m_origin = std::make_unique<PrivateOrigin>(m_context, m_config.assets);
+    m_webview = m_origin->make_webview(m_context, table.developer_tools, m_events.on_request);
     GdkRGBA clear { 0, 0, 0, 0 };
     webkit_web_view_set_background_color(m_webview, &clear);
     // The pet draws its own context menu; the engine's (reload, inspect…) never shows.
