@@ -162,6 +162,7 @@ test("a first run opens the customize page, and a loadout shows at once and is s
     "JSC_useDFGJIT",
     "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
     "JSC_useGenerationalGC",
+    "GLIBC_TUNABLES",
   ];
   for (const tuning of tunings)
     assert.ok(!names.includes(tuning), `the browser inherited ${tuning}`);

@@ -110,5 +110,6 @@ test("the web engine runs with the pet's tunings, and a value the user set wins"
   assert.equal(environment.get("JSC_useGenerationalGC"), "0");
   assert.equal(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1");
   assert.equal(environment.get("LP_NUM_THREADS"), "0");
+  assert.equal(environment.get("GLIBC_TUNABLES"), "glibc.malloc.mmap_threshold=65536");
   assert.equal(environment.get("JSC_useDFGJIT"), "1");
 });

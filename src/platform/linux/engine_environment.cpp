@@ -41,6 +41,14 @@ constexpr std::array tunings {
     // web process faster still. Every collection now sweeps the whole heap, which holds about 2 MB
     // of live objects: the idle pet collects every two seconds, a few milliseconds each.
     Tuning { "JSC_useGenerationalGC", "0" },
+    // Mesa's software renderer takes the commands of each frame in blocks of 64 KB from the C
+    // heap and frees them when the frame is drawn. glibc raises its threshold for mapping large
+    // blocks on its own, so these blocks came from the compositor thread's heap, in whatever gap
+    // was free: each frame touched pages the engine's half-minute trim had just given back, and
+    // the heap held about 20 MB free among what it used. Blocks of 64 KB and more now get pages
+    // of their own, returned when freed (about 80 mappings a second under a busy user). glibc
+    // reads this when a process starts, so it reaches the web process and not the pet's own.
+    Tuning { "GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=65536" },
 };
 
 std::vector<std::string_view>& set_here()
