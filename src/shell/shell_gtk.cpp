@@ -65,9 +65,9 @@ MonitorList list_monitors(double scale)
 }
 
 // A web context of the pet's own, whose web process gives back what the engine and the C library
-// hold free. Without a GPU the compositor's thread compiles its drawing programs with Mesa's
-// software renderer, and the compiles leave megabytes free in that thread's heap that glibc keeps
-// (18 MB of 47 after half an hour under a scripted user). Every half minute the engine measures its
+// hold free. Without a GPU the compositor's thread compiles and draws with Mesa's software
+// renderer, which leaves megabytes free in that thread's heap that glibc keeps (18 MB of 47 after
+// half an hour under a scripted user). Every half minute the engine measures its
 // process and, above the conservative threshold (40 MB here, which the pet is always above),
 // releases its non-critical memory and trims the C heap; above the strict one (500 MB, which it
 // never reaches) it would release its critical memory too.
