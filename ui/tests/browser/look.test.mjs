@@ -440,3 +440,34 @@ for (const row of ROWS) {
     for (const hit of layers) assert.equal(hit.actual, hit.expected, hit.what);
   });
 }
+
+// The whole figure sways and tilts, so a clip inside it is nearly always turned. WebKit's
+// compositor clips a turned layer with rounded corners in its drawing program, but one with
+// square corners through a stencil pass, which on a machine without a GPU compiles one more
+// program and keeps its memory from the first time that look meets a turn.
+test("every clip inside the figure has rounded corners, in every look", async () => {
+  const page = await openGallery(gallery.browser, gallery.server.url, { hold: 1000 });
+  const { looks, square } = await page.evaluate(() => {
+    const square = [];
+    const cards = [...document.querySelectorAll(".gallery__card")];
+    for (const card of cards) {
+      for (const element of card.querySelectorAll(".pet__figure *")) {
+        const style = getComputedStyle(element);
+        if (style.overflowX === "visible" && style.overflowY === "visible") continue;
+        const corners = [
+          style.borderTopLeftRadius,
+          style.borderTopRightRadius,
+          style.borderBottomRightRadius,
+          style.borderBottomLeftRadius,
+        ];
+        if (corners.every((radius) => parseFloat(radius) === 0)) {
+          square.push(`${card.dataset.case}: ${element.className}`);
+        }
+      }
+    }
+    return { looks: cards.length, square };
+  });
+  await page.close();
+  assert.ok(looks > 30, "the gallery shows its looks");
+  assert.deepEqual(square, [], "clips with square corners");
+});
