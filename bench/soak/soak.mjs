@@ -83,31 +83,35 @@ function descriptors(pid) {
   }
 }
 
+const X_KINDS = [
+  "windows",
+  "GCs",
+  "fonts",
+  "pixmaps",
+  "pictures",
+  "glyphsets",
+  "colormaps",
+  "passive grabs",
+  "cursors",
+  "unknowns",
+];
+
 // The X resources of every client that belongs to the pet's processes, as xrestop counts them
-// through the X-Resource extension: the sum of all kinds, and the bytes held in pixmaps.
+// through the X-Resource extension: the sum of all kinds, the count of each (so that a rise can be
+// named), and the bytes held in pixmaps.
 function xResources(pids) {
   const text = x("xrestop", "-b", "-m", "1");
-  let count = 0;
+  const kinds = Object.fromEntries(X_KINDS.map((kind) => [kind, 0]));
   let pixmapBytes = 0;
   for (const block of text.split(/\n(?=\d+ - )/)) {
     const pid = Number(block.match(/PID:\s*(\d+)/)?.[1]);
     if (!pids.has(pid)) continue;
-    for (const kind of [
-      "windows",
-      "GCs",
-      "fonts",
-      "pixmaps",
-      "pictures",
-      "glyphsets",
-      "colormaps",
-      "passive grabs",
-      "cursors",
-      "unknowns",
-    ])
-      count += Number(block.match(new RegExp(`${kind}\\s*:\\s*(\\d+)`))?.[1] ?? 0);
+    for (const kind of X_KINDS)
+      kinds[kind] += Number(block.match(new RegExp(`${kind}\\s*:\\s*(\\d+)`))?.[1] ?? 0);
     pixmapBytes += Number(block.match(/pixmap bytes\s*:\s*(\d+)/)?.[1] ?? 0);
   }
-  return { count, pixmapBytes };
+  const count = Object.values(kinds).reduce((sum, n) => sum + n, 0);
+  return { count, kinds, pixmapBytes };
 }
 
 function sample(root) {
@@ -376,6 +380,12 @@ for (const [label, key] of [
   const to = Math.min(...last.map(key));
   if (to > from) faults.push(`${label} grew from at most ${from} to at least ${to}`);
 }
+// The kinds of X resources that differ between the first row judged and the last.
+const xChanges = X_KINDS.filter((kind) => first[0].x.kinds[kind] !== last.at(-1).x.kinds[kind]).map(
+  (kind) => `${kind} ${first[0].x.kinds[kind]} -> ${last.at(-1).x.kinds[kind]}`,
+);
+if (xChanges.length > 0)
+  console.log(`X resources of each kind that changed: ${xChanges.join(", ")}`);
 console.log(
   `after minute ${WARM_MINUTES}: PSS ${percent(pssGrowth)}, web anonymous ${percent(anonymousGrowth)} ` +
     `(limit ${PSS_SLACK * 100} % each), web private ${first[0].webPrivate.toFixed(1)} -> ${last.at(-1).webPrivate.toFixed(1)} MB, ` +
