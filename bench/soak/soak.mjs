@@ -150,8 +150,15 @@ function sample(root) {
 
 // --- the scripted user -----------------------------------------------------------------------
 
+// The sweep across the panel: a step smaller than its smallest button (28 px), so that every
+// button is met, and a rest longer than their hover transitions (0.12 s).
+const PANEL_SWEEP_STEP = 24;
+const PANEL_SWEEP_REST = "0.2";
+
 function gestures(pet, bus, service, site) {
   const { id } = pet;
+  // The pet's window grows by the panel's card while the panel is open.
+  const closedWidth = geometry(id).width;
   let hue = FIRST_HUE;
   return {
     async tap() {
@@ -164,9 +171,21 @@ function gestures(pet, bus, service, site) {
       await pointAtFace(id);
       x("xdotool", "click", "--repeat", "60", "--delay", "250", "1");
     },
+    // The hand trembles by two pixels while it holds, short of the distance that starts a carry,
+    // and the page shows its grabbing pointer for a press that moves.
     async "long pet"() {
       await pointAtFace(id);
-      x("xdotool", "mousedown", "1", "sleep", "4.5", "mouseup", "1");
+      x(
+        "xdotool",
+        "mousedown",
+        "1",
+        "sleep",
+        "0.3",
+        ...["mousemove_relative", "--", "2", "0", "sleep", "0.3"],
+        ...["mousemove_relative", "--", "-2", "0", "sleep", "3.9"],
+        "mouseup",
+        "1",
+      );
     },
     async carry() {
       await drag(id, {
@@ -184,6 +203,25 @@ function gestures(pet, bus, service, site) {
         holdMs: 0,
       });
       await sleep(2500);
+    },
+    // The pointer rests a moment on every spot of the window, its panel open, as a reading user's
+    // does. So every shape the pointer takes there, and every look a button takes under it, comes
+    // in the first round of gestures rather than whenever chance brings the pointer there: the
+    // engine and the X server keep what they make for the first of each, and a run is judged from
+    // minute 5.
+    async "the pointer across the open panel"() {
+      if (geometry(id).width <= closedWidth) {
+        await pointAtFace(id);
+        x("xdotool", "click", "1");
+        await until(() => geometry(id).width > closedWidth, "the panel to open");
+      }
+      const box = geometry(id);
+      const moves = [];
+      const half = PANEL_SWEEP_STEP / 2;
+      for (let py = box.y + half; py < box.y + box.height; py += PANEL_SWEEP_STEP)
+        for (let px = box.x + half; px < box.x + box.width; px += PANEL_SWEEP_STEP)
+          moves.push("mousemove", String(px), String(py), "sleep", PANEL_SWEEP_REST);
+      x("xdotool", ...moves);
     },
     async "right click"() {
       await pointAtFace(id);
@@ -255,6 +293,7 @@ const order = alone
   ? []
   : [
       "tap",
+      "the pointer across the open panel",
       "a burst of pokes",
       "another window in front",
       "carry",
