@@ -1,6 +1,7 @@
 // The scripted user's hand on the pet: where its face is on the screen, presses dragged across it,
 // and which way a drag has room to go.
 import { setTimeout as sleep } from "node:timers/promises";
+import { execFileSync } from "node:child_process";
 import { geometry, x } from "../../tests/app/x11.mjs";
 
 // Where the pet's face is in its window at the default scale: the pet box is scaled by 1.05
@@ -9,10 +10,38 @@ const FACE = { x: 8 + 59 * 1.05, y: 8 + 78 * 1.05 };
 // The click-through polls the pointer every 50 ms; a pointer that rests this long has been seen.
 const SETTLE_MS = 400;
 
-/** The face of the pet in window `id`, as xdotool's coordinates. */
+// While the panel is open the window is wider by the panel's card (168 px) and the gap beside it
+// (12 px), on whichever side of the pet has room, and the pet stays where it was. A window this
+// wide at any pet scale has the panel open.
+const CARD_AND_GAP = 180;
+const OPEN_WIDTH = 300;
+// The card is the only pure white in the window: a column of pixels this far inside the window's
+// left edge crosses the card when the card is on the left, and never the pet.
+const CARD_PROBE_X = 20;
+
+function cardOnTheLeft(box) {
+  if (box.width < OPEN_WIDTH) return false;
+  const column = execFileSync(
+    "/usr/bin/import",
+    [
+      "-window",
+      "root",
+      "-crop",
+      `1x${box.height}+${box.x + CARD_PROBE_X}+${box.y}`,
+      "-depth",
+      "8",
+      "txt:-",
+    ],
+    { encoding: "utf8" },
+  );
+  return column.includes("#FFFFFF");
+}
+
+/** The face of the pet in window `id`, as xdotool's coordinates, wherever its panel's card is. */
 export function face(id) {
   const box = geometry(id);
-  return [String(Math.round(box.x + FACE.x)), String(Math.round(box.y + FACE.y))];
+  const left = box.x + (cardOnTheLeft(box) ? CARD_AND_GAP : 0);
+  return [String(Math.round(left + FACE.x)), String(Math.round(box.y + FACE.y))];
 }
 
 export async function pointAtFace(id) {
