@@ -19,8 +19,11 @@ const OPEN_WIDTH = 300;
 // left edge crosses the card when the card is on the left, and never the pet.
 const CARD_PROBE_X = 20;
 
+/** Whether the pet's window, of geometry `box`, has its panel open. */
+export const panelOpen = (box) => box.width >= OPEN_WIDTH;
+
 function cardOnTheLeft(box) {
-  if (box.width < OPEN_WIDTH) return false;
+  if (!panelOpen(box)) return false;
   const column = execFileSync(
     "/usr/bin/import",
     [

@@ -30,7 +30,7 @@ import {
   tempFolder,
   waitForFreePort,
 } from "../companion/local-service.mjs";
-import { drag, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
+import { drag, panelOpen, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
 import { compiledCodeMappings, tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 
@@ -157,8 +157,6 @@ const PANEL_SWEEP_REST = "0.2";
 
 function gestures(pet, bus, service, site) {
   const { id } = pet;
-  // The pet's window grows by the panel's card while the panel is open.
-  const closedWidth = geometry(id).width;
   let hue = FIRST_HUE;
   return {
     async tap() {
@@ -209,10 +207,10 @@ function gestures(pet, bus, service, site) {
     // gestures rather than whenever chance brings the pointer there: the engine and the X server
     // keep what they make for the first of each, and a run is judged from minute 5.
     async "the pointer across the open panel"() {
-      if (geometry(id).width <= closedWidth) {
+      if (!panelOpen(geometry(id))) {
         await pointAtFace(id);
         x("xdotool", "click", "1");
-        await until(() => geometry(id).width > closedWidth, "the panel to open");
+        await until(() => panelOpen(geometry(id)), "the panel to open");
       }
       const box = geometry(id);
       const moves = [];
