@@ -1,14 +1,14 @@
 // The real pet left running for a long while under a scripted user, with its resources printed
 // each minute: memory (PSS of the whole process tree, and the private and anonymous memory of its
-// web process with its mappings of compiled code), CPU, threads, open file descriptors and the X
-// resources its clients hold. After the first five minutes a lasting rise in threads, descriptors
-// or X resources, or more than 3 % in PSS or the anonymous memory, is a fault, and the run ends
-// with status 1.
+// web process, each the median of the minute's readings), the web process's mappings of compiled
+// code, CPU, threads, open file descriptors and the X resources its clients hold. After the first
+// five minutes a lasting rise in threads, descriptors or X resources, or more than 3 % in PSS or
+// the anonymous memory, is a fault, and the run ends with status 1.
 // Usage: node bench/soak/soak.mjs [minutes] [alone]   (bench/soak/run provides the display and
 // the bus). With "alone" nobody touches the pet, which tells what it leaves behind by itself
 // from what the user's gestures leave.
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { readdirSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startBus, startTrayHost } from "../../tests/app/dbus.mjs";
 import {
@@ -33,6 +33,7 @@ import {
 import { drag, panelOpen, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
 import { compiledCodeMappings, tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
+import { procField, procText, startMemoryReadings } from "./memory.mjs";
 
 const minutes = Number(process.argv[2] ?? 30);
 const alone = process.argv[3] === "alone";
@@ -58,18 +59,8 @@ process.on("SIGTERM", () => process.exit(143));
 
 // --- what is measured ------------------------------------------------------------------------
 
-function read(file) {
-  try {
-    return readFileSync(file, "utf8");
-  } catch {
-    return ""; // the process ended meanwhile
-  }
-}
-
-const field = (text, name) => Number(text.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
-
 function cpuTicks(pid) {
-  const text = read(`/proc/${pid}/stat`);
+  const text = procText(`/proc/${pid}/stat`);
   // The command name may hold spaces; the fields after its closing parenthesis are fixed.
   const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
   return text ? Number(fields[11]) + Number(fields[12]) : 0;
@@ -114,38 +105,21 @@ function xResources(pids) {
   return { count, kinds, pixmapBytes };
 }
 
+// What is read at the end of each minute; the memory comes from the readings of the whole minute.
 function sample(root) {
   const pids = tree(root);
-  let pss = 0;
-  let webPrivate = 0;
-  let webAnonymous = 0;
   let webCode = 0;
   let threads = 0;
   let fds = 0;
   let ticks = 0;
   for (const pid of pids) {
-    const rollup = read(`/proc/${pid}/smaps_rollup`);
-    pss += field(rollup, "Pss");
-    if (read(`/proc/${pid}/comm`).startsWith("WebKitWebProces")) {
-      webPrivate += field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
-      webAnonymous += field(rollup, "Anonymous");
+    if (procText(`/proc/${pid}/comm`).startsWith("WebKitWebProces"))
       webCode += compiledCodeMappings(pid);
-    }
-    threads += field(read(`/proc/${pid}/status`), "Threads");
+    threads += procField(procText(`/proc/${pid}/status`), "Threads");
     fds += descriptors(pid);
     ticks += cpuTicks(pid);
   }
-  return {
-    at: Date.now(),
-    pss: pss / 1024,
-    webPrivate: webPrivate / 1024,
-    webAnonymous: webAnonymous / 1024,
-    webCode,
-    threads,
-    fds,
-    ticks,
-    x: xResources(new Set(pids)),
-  };
+  return { at: Date.now(), webCode, threads, fds, ticks, x: xResources(new Set(pids)) };
 }
 
 // --- the scripted user -----------------------------------------------------------------------
@@ -347,9 +321,13 @@ console.log(
   `soak over ${minutes} min: the pet ${alone ? "left alone" : "under a scripted user"}, its whole process tree each minute`,
 );
 console.log(
-  "  min   PSS MB   web private MB   web anon MB   code maps   CPU %   threads   fds   X resources   X pixmap KB   gestures",
+  "  memory: the median of readings every 2 s through the minute; anon low-high: their extremes",
+);
+console.log(
+  "  min   PSS MB   web private MB   web anon MB   anon low-high   code maps   CPU %   threads   fds   X resources   X pixmap KB   gestures",
 );
 const rows = [];
+const memory = startMemoryReadings(pet.child.pid);
 let previous = sample(pet.child.pid);
 const end = Date.now() + minutes * 60_000;
 let nextRow = Date.now() + 60_000;
@@ -370,12 +348,12 @@ while (Date.now() < end) {
   await sleep(3000);
   if (Date.now() >= nextRow) {
     nextRow += 60_000;
-    const now = sample(pet.child.pid);
+    const now = { ...sample(pet.child.pid), ...(await memory.minute()) };
     const cpu = ((now.ticks - previous.ticks) / 100 / ((now.at - previous.at) / 1000)) * 100;
     rows.push(now);
     const count = Object.values(done).reduce((a, b) => a + b, 0);
     console.log(
-      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${now.webAnonymous.toFixed(1).padStart(11)}   ${String(now.webCode).padStart(9)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
+      `  ${String(rows.length).padStart(3)}   ${now.pss.toFixed(1).padStart(6)}   ${now.webPrivate.toFixed(1).padStart(14)}   ${now.webAnonymous.toFixed(1).padStart(11)}   ${`${now.webAnonymousLow.toFixed(1)}-${now.webAnonymousHigh.toFixed(1)}`.padStart(13)}   ${String(now.webCode).padStart(9)}   ${cpu.toFixed(1).padStart(5)}   ${String(now.threads).padStart(7)}   ${String(now.fds).padStart(3)}   ${String(now.x.count).padStart(11)}   ${(now.x.pixmapBytes / 1024).toFixed(0).padStart(11)}   ${count}`,
     );
     previous = now;
   }
@@ -389,7 +367,8 @@ console.log(
       .join(", "),
 );
 
-// Judged on the rows after the warm-up: the garbage collector's sawtooth is smoothed by comparing
+// Judged on the rows after the warm-up: each row's memory is the median of its minute, which
+// leaves out the bursts that pass, and the garbage collector's sawtooth is smoothed by comparing
 // the mean of the last three rows with the mean of the first three after the warm-up.
 const judged = rows.slice(WARM_MINUTES - 1);
 if (judged.length < 6) {
