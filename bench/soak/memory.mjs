@@ -54,7 +54,6 @@ function summarise(readings) {
     webAnonymous: median(anonymous),
     webAnonymousLow: Math.min(...anonymous),
     webAnonymousHigh: Math.max(...anonymous),
-    readings: readings.length,
   };
 }
 
