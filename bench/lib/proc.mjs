@@ -5,6 +5,19 @@ import path from "node:path";
 
 const ticksPerSecond = 100; // USER_HZ on Linux
 
+// The text of a file of /proc, or "" once its process has ended.
+export function procText(file) {
+  try {
+    return readFileSync(file, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+// A number from a "Name:  value" line of /proc's status or smaps files.
+export const procField = (text, name) =>
+  Number(text.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
+
 function stat(pid) {
   const text = readFileSync(`/proc/${pid}/stat`, "utf8");
   // The command name may hold spaces; the fields after its closing parenthesis are fixed.

@@ -7,22 +7,10 @@
 // next trim gives it back, and a reading made just after one stands up to 8 MB above its
 // neighbours. Memory the pet keeps moves the median; a passing burst does not. The readings run
 // on a worker because the scripted user blocks the main thread while xdotool runs.
-import { readFileSync } from "node:fs";
 import { Worker, isMainThread, parentPort, workerData } from "node:worker_threads";
-import { tree } from "../lib/proc.mjs";
+import { procField, procText, tree } from "../lib/proc.mjs";
 
 const EVERY_MS = 2000;
-
-export function procText(file) {
-  try {
-    return readFileSync(file, "utf8");
-  } catch {
-    return ""; // the process ended meanwhile
-  }
-}
-
-export const procField = (text, name) =>
-  Number(text.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
 
 // PSS of the whole tree, and the private and anonymous memory of its web process, in MB.
 function readMemory(root) {

@@ -31,9 +31,9 @@ import {
   waitForFreePort,
 } from "../companion/local-service.mjs";
 import { drag, panelOpen, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
-import { compiledCodeMappings, tree } from "../lib/proc.mjs";
+import { compiledCodeMappings, procField, procText, tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
-import { procField, procText, startMemoryReadings } from "./memory.mjs";
+import { startMemoryReadings } from "./memory.mjs";
 
 const minutes = Number(process.argv[2] ?? 30);
 const alone = process.argv[3] === "alone";
