@@ -128,6 +128,9 @@ function sample(root) {
 // button is met, and a rest longer than their hover transitions (0.12 s).
 const PANEL_SWEEP_STEP = 24;
 const PANEL_SWEEP_REST = "0.2";
+// How long the pet is left alone before it is petted as a lonely pet, and how often it is petted.
+const LONELY_WAIT_MS = 60_000;
+const LONELY_PETS = 4;
 
 function gestures(pet, bus, service, site) {
   const { id } = pet;
@@ -158,6 +161,21 @@ function gestures(pet, bus, service, site) {
         "mouseup",
         "1",
       );
+    },
+    // Petted at length, a lonely pet turns to hearts more often than to happiness. The hearts are
+    // drawn through textures of many small sizes, down to a pixel, and the software renderer
+    // compiles its programs again for some of those sizes. This user's play keeps the pet
+    // content, so it is left alone first until it grows lonely (after 25 s without attention),
+    // then petted a few times while it still is: the first pet brings hearts more than half the
+    // time, each later one less often as the pet cheers up.
+    async "long pets of a lonely pet"() {
+      const box = geometry(id);
+      x("xdotool", "mousemove", String(Math.max(0, box.x - 200)), String(Math.max(0, box.y - 200)));
+      await sleep(LONELY_WAIT_MS);
+      for (let i = 0; i < LONELY_PETS; i++) {
+        await this["long pet"]();
+        await sleep(3000);
+      }
     },
     async carry() {
       await drag(id, {
@@ -263,6 +281,7 @@ async function startPet(busAddress, dataHome) {
 const order = alone
   ? []
   : [
+      "long pets of a lonely pet",
       "tap",
       "the pointer across the open panel",
       "a burst of pokes",
@@ -278,9 +297,10 @@ const order = alone
       "tap",
       "hide and show from the tray",
     ];
-// Made once, in the first round: what it brings the engine and the X server keep, and a reading
-// user's pointer does not cross the whole window every round.
-const ONCE = new Set(["the pointer across the open panel"]);
+// Made once, in the first round: what they bring the engine and the X server keep, a reading
+// user's pointer does not cross the whole window every round, and a user who plays this much
+// leaves the pet lonely only once.
+const ONCE = new Set(["long pets of a lonely pet", "the pointer across the open panel"]);
 // MIPO_SOAK_GESTURES (names joined by commas) keeps only those gestures, to find which one
 // leaves something behind.
 const chosen = process.env.MIPO_SOAK_GESTURES?.split(",");
