@@ -165,9 +165,9 @@ function gestures(pet, bus, service, site) {
     // Petted at length, a lonely pet turns to hearts more often than to happiness. The hearts are
     // drawn through textures of many small sizes, down to a pixel, and the software renderer
     // compiles its programs again for some of those sizes. This user's play keeps the pet
-    // content, so it is left alone first until it grows lonely (after 25 s without attention),
-    // then petted a few times while it still is: the first pet brings hearts more than half the
-    // time, each later one less often as the pet cheers up.
+    // content, so it is left alone first, the pointer away from it, until it grows lonely (after
+    // 25 s without attention), then petted a few times while it still is: the first pet brings
+    // hearts more than half the time, each later one less often as the pet cheers up.
     async "long pets of a lonely pet"() {
       const box = geometry(id);
       x("xdotool", "mousemove", String(Math.max(0, box.x - 200)), String(Math.max(0, box.y - 200)));
