@@ -28,6 +28,15 @@ function stat(pid) {
   };
 }
 
+// The CPU time a process has used, in ticks of USER_HZ; 0 once it has ended.
+export function cpuTicks(pid) {
+  try {
+    return stat(pid).ticks;
+  } catch {
+    return 0;
+  }
+}
+
 function pids() {
   return readdirSync("/proc")
     .filter((name) => /^\d+$/.test(name))

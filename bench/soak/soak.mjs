@@ -31,7 +31,7 @@ import {
   waitForFreePort,
 } from "../companion/local-service.mjs";
 import { drag, panelOpen, pointAtFace, towardsRoom } from "../lib/pet-pointer.mjs";
-import { compiledCodeMappings, procField, procText, tree } from "../lib/proc.mjs";
+import { compiledCodeMappings, cpuTicks, procField, procText, tree } from "../lib/proc.mjs";
 import { trayClick } from "../lib/tray.mjs";
 import { startMemoryReadings } from "./memory.mjs";
 
@@ -58,13 +58,6 @@ process.on("SIGINT", () => process.exit(130));
 process.on("SIGTERM", () => process.exit(143));
 
 // --- what is measured ------------------------------------------------------------------------
-
-function cpuTicks(pid) {
-  const text = procText(`/proc/${pid}/stat`);
-  // The command name may hold spaces; the fields after its closing parenthesis are fixed.
-  const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-  return text ? Number(fields[11]) + Number(fields[12]) : 0;
-}
 
 function descriptors(pid) {
   try {
